@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 
 namespace quillbox::qt {
@@ -17,6 +18,8 @@ using TClock = std::chrono::steady_clock;
 constexpr std::uint32_t KChunkLongs = 1u << 20;
 // As much as any property can hold: an INCR piece is fetched, and deleted, in one reply.
 constexpr std::uint32_t KWholeProperty = 0x1fffffff;
+// The most room taken ahead for an incremental transfer, whatever size its owner announces.
+constexpr std::size_t KMostReserved = std::size_t{512} << 20;
 
 std::uint8_t EventCode(const xcb_generic_event_t& event)
 {
@@ -204,7 +207,14 @@ bool TXcbSelectionReader::ReadProperty(xcb_atom_t& type, std::string& data)
 TXcbSelectionReader::TWait TXcbSelectionReader::ReadIncrementally(TBudget& budget, xcb_atom_t& type, std::string& data)
 {
     xcb_connection_t* c = FConnection.Get();
+    // The INCR property holds a lower bound of the size: room for that much at once spares a large
+    // clip its copies from one doubling to the next. An owner may lie, so the room asked is bounded;
+    // memory not written to is never made resident anyway.
+    std::uint32_t announced = 0;
+    if (data.size() >= sizeof announced)
+        std::memcpy(&announced, data.data(), sizeof announced);
     data.clear();
+    data.reserve(std::min<std::size_t>(announced, KMostReserved));
     // Deleting the INCR property is what starts the owner sending (ICCCM §2.7.2).
     xcb_delete_property(c, FWindow, FProperty);
     xcb_flush(c);
