@@ -118,11 +118,20 @@ fuzz: build-fuzz
 fuzz-smoke:
 	@$(MAKE) --no-print-directory fuzz FUZZ_RUNS=20000
 
-# Benchmarks, in an optimised build: they print rates, percentiles and ratios.
+# Benchmarks, in an optimised build: they print rates, percentiles and ratios (bench/README.md).
+# The X11 part compares with CopyQ, started the same way; the Windows build is measured under wine64.
+BENCH_PACKAGES := copyq xclip trayer xvfb python3
+
 bench: deps
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_PLATFORM=none
-	cmake --build build/bench -j $(JOBS) --target bench_numbering
+	scripts/install-deps.sh $(BENCH_PACKAGES)
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/bench -j $(JOBS) --target quillbox quillbox_test_owner bench_numbering bench_clip_latency \
+	    bench_large_clip
+	@echo "== Numbering: captures per second by how many numbered files the directory holds"
 	build/bench/bench/bench_numbering
+	tests/e2e/linux/with-xvfb.sh bench/x11_bench.py build/bench
+	$(MAKE) --no-print-directory windows
+	bench/wine-latency.sh build/windows
 
 format:
 	clang-format -i $(SOURCES)
