@@ -21,15 +21,17 @@ source "$root/tests/e2e/wine/wine-env.sh"
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
 
 quillbox_pid=
+bench_pid=
 latency_cleanup() {
-    if [ -n "$quillbox_pid" ]; then
-        kill "$quillbox_pid" 2>/dev/null || true
-        wait "$quillbox_pid" 2>/dev/null || true
-    fi
+    for pid in $bench_pid $quillbox_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     wine_suite_cleanup
 }
 trap latency_cleanup EXIT
-# Interrupted, the script still leaves through the cleanup above.
+# Interrupted, the script still leaves through the cleanup above (the programs run in the background
+# and are awaited with `wait`, which a signal interrupts at once).
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
@@ -49,7 +51,15 @@ xdotool search --onlyvisible --name '^Wine System Tray$' >/dev/null 2>&1 ||
 
 echo "quillbox.exe under $("$WINE" --version) on Xvfb, a copy from another Windows program:"
 # Every copy may wait 5 s for its file; beyond that the run has hung.
+(cd "$work" && exec timeout $((count * 5 + 60)) "$WINE" "$bench" . "$count" "$size") &
+bench_pid=$!
+# Without Quillbox every copy would wait its 5 s in vain: the run ends with it.
 status=0
-(cd "$work" && exec timeout $((count * 5 + 60)) "$WINE" "$bench" . "$count" "$size") || status=$?
-kill -0 "$quillbox_pid" 2>/dev/null || echo "wine-latency.sh: quillbox.exe ended during the run" >&2
+ended=
+wait -n -p ended "$bench_pid" "$quillbox_pid" || status=$?
+if [ "$ended" != "$bench_pid" ]; then
+    echo "wine-latency.sh: quillbox.exe ended during the run (exit code $status)" >&2
+    exit 1
+fi
+bench_pid=
 exit "$status"
