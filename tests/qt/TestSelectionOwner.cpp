@@ -39,7 +39,19 @@ TTestSelectionOwner::TTestSelectionOwner(TOwnerScript script) : FScript(std::mov
     FTargetsAtom = Atom("TARGETS");
     FIncrAtom = Atom("INCR");
     FTypeAtom = Atom(FScript.Type);
-    xcb_set_selection_owner(FConnection, FWindow, FClipboard, XCB_CURRENT_TIME);
+    // The server's time now: the time stamp of a change to a property of our own (ICCCM §2.1).
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(FConnection, FWindow, XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(FConnection, XCB_PROP_MODE_APPEND, FWindow, FClipboard, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(FConnection);
+    while (FOwnedSince == XCB_CURRENT_TIME) {
+        const TReply<xcb_generic_event_t> event(xcb_wait_for_event(FConnection), &std::free);
+        if (!event)
+            break;
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            FOwnedSince = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
+    }
+    xcb_set_selection_owner(FConnection, FWindow, FClipboard, FOwnedSince);
     const TReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, FClipboard), nullptr),
         &std::free);
@@ -111,7 +123,9 @@ void TTestSelectionOwner::Answer(const xcb_selection_request_event_t& request)
 {
     const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
     bool served = false;
-    if (request.target == FTargetsAtom) {
+    if (request.time != XCB_CURRENT_TIME && request.time < FOwnedSince) {
+        // A request for a moment before we owned the selection: not ours to answer.
+    } else if (request.target == FTargetsAtom) {
         if (FScript.ListsTargets) {
             std::vector<xcb_atom_t> targets = {FTargetsAtom};
             targets.insert(targets.end(), FTargetAtoms.begin(), FTargetAtoms.end());

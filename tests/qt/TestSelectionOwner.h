@@ -34,7 +34,8 @@ struct TOwnerScript
 };
 
 // Another X client that owns CLIPBOARD and serves it by a script, on its own connection and thread,
-// as a program the user copies from would. The constructor returns once the server names it the
+// as a program the user copies from would; like Qt's and GTK's, it takes the selection at a real server
+// time and refuses requests for an earlier one (ICCCM §2.2). The constructor returns once the server names it the
 // owner; the destructor closes its connection, which gives the selection up.
 class TTestSelectionOwner
 {
@@ -48,6 +49,10 @@ public:
     int TextTransfers() const { return FTextTransfers.load(); }
     // Every request received, answered or not.
     int Requests() const { return FRequests.load(); }
+    // It has closed its connection in the middle of a transfer, as DieMidIncr has it do.
+    bool Died() const { return FDead.load(); }
+    // The server time from which it owns the selection; it refuses requests made for an earlier time.
+    xcb_timestamp_t OwnedSince() const { return FOwnedSince; }
 
 private:
     struct TIncr
@@ -72,11 +77,12 @@ private:
     xcb_atom_t FTargetsAtom = 0;
     xcb_atom_t FIncrAtom = 0;
     xcb_atom_t FTypeAtom = 0;
+    xcb_timestamp_t FOwnedSince = XCB_CURRENT_TIME;
     std::vector<TIncr> FIncrs;
     int FStop[2] = {-1, -1};
     std::atomic<int> FTextTransfers{0};
     std::atomic<int> FRequests{0};
-    bool FDead = false;
+    std::atomic<bool> FDead{false};
     std::thread FThread;
 };
 
