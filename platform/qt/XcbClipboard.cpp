@@ -90,7 +90,14 @@ void TXcbClipboard::Refresh()
     if (FConnection->HasError())
         return;
     const xcb_window_t owner = FReader->Owner();
+    // Waiting for that reply may have moved events into xcb's queue.
+    QueueDrain();
     if (owner == XCB_WINDOW_NONE)
+        return;
+    // Another program has taken the clipboard since the newest change we have seen: that change's text
+    // is gone, and reading now would give the newer copy's text, which its own change, queued behind,
+    // saves anyway. Saving it here too would give it two files.
+    if (FNewestOwner && owner != *FNewestOwner)
         return;
     // Qt serves our own selection from this very thread, which would sit waiting for us; it hands
     // over its own data directly instead.
@@ -106,7 +113,7 @@ void TXcbClipboard::Refresh()
         FCache.TextRead = true;
         return;
     }
-    FCache.Offer = FReader->ReadOffer();
+    FCache.Offer = FReader->ReadOffer(FNewestTime);
     QueueDrain();
 }
 
@@ -143,8 +150,11 @@ void TXcbClipboard::HandleEvent(const xcb_generic_event_t& event)
     if (notify.selection != FClipboard)
         return;
     ++FGeneration;
+    const bool newOwner = notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+    FNewestOwner = newOwner ? notify.owner : xcb_window_t{XCB_WINDOW_NONE};
+    FNewestTime = notify.selection_timestamp;
     // An owner that goes away leaves no text, so only a new owner is a change worth a capture.
-    if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER || notify.owner == XCB_WINDOW_NONE)
+    if (!newOwner || notify.owner == XCB_WINDOW_NONE)
         return;
     if (CreatedBy(FOwnConnection, notify.owner) || CreatedBy(FConnection->Get(), notify.owner))
         return;

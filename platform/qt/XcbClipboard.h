@@ -69,6 +69,10 @@ private:
     std::unique_ptr<QObject> FContext;
     std::unique_ptr<QSocketNotifier> FNotifier;
     std::uint64_t FGeneration = 0; // one more for every owner change seen
+    // The owner named by the newest change seen (XCB_WINDOW_NONE once it went away); none before the
+    // first change.
+    std::optional<xcb_window_t> FNewestOwner;
+    xcb_timestamp_t FNewestTime = XCB_CURRENT_TIME; // the server time of that change
     bool FChangePending = false;
     bool FDrainQueued = false;
     bool FToldBroken = false;

@@ -78,14 +78,15 @@ xcb_window_t TXcbSelectionReader::Owner() const
     return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-std::optional<std::string> TXcbSelectionReader::ReadText()
+std::optional<std::string> TXcbSelectionReader::ReadText(xcb_timestamp_t time)
 {
-    const std::optional<TOffer> offer = ReadOffer();
+    const std::optional<TOffer> offer = ReadOffer(time);
     return offer ? ReadText(*offer) : std::nullopt;
 }
 
-std::optional<TXcbSelectionReader::TOffer> TXcbSelectionReader::ReadOffer()
+std::optional<TXcbSelectionReader::TOffer> TXcbSelectionReader::ReadOffer(xcb_timestamp_t time)
 {
+    FTime = time;
     FOwner = Owner();
     FOwnerLost = false;
     FBudget = std::make_unique<TBudget>(FOptions);
@@ -161,7 +162,7 @@ TXcbSelectionReader::TWait TXcbSelectionReader::Convert(xcb_atom_t target, TBudg
 {
     xcb_connection_t* c = FConnection.Get();
     xcb_delete_property(c, FWindow, FProperty);
-    xcb_convert_selection(c, FWindow, FSelection, target, FProperty, XCB_CURRENT_TIME);
+    xcb_convert_selection(c, FWindow, FSelection, target, FProperty, FTime);
     xcb_flush(c);
     xcb_atom_t answered = XCB_ATOM_NONE;
     const TWait wait = WaitFor(

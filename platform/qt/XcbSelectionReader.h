@@ -48,13 +48,15 @@ public:
 
     // Asks the present owner what it offers, and starts the wait budget for this owner; nullopt when
     // there is no owner, or it hangs or dies. An owner that does not list its targets is taken to
-    // offer UTF8_STRING and STRING.
-    std::optional<TOffer> ReadOffer();
+    // offer UTF8_STRING and STRING. `time` is the server time of the selection asked for, the time
+    // stamp of the change that is being read: an owner that took the selection later refuses to
+    // answer for it (ICCCM §2.2), so its text is never taken for an earlier copy's.
+    std::optional<TOffer> ReadOffer(xcb_timestamp_t time = XCB_CURRENT_TIME);
     // The text of the first target of the offer that gives one, as UTF-8 up to its first zero byte;
     // nullopt when none does or the owner stops answering. Goes on with ReadOffer's budget.
     std::optional<std::string> ReadText(const TOffer& offer);
     // ReadOffer, then ReadText.
-    std::optional<std::string> ReadText();
+    std::optional<std::string> ReadText(xcb_timestamp_t time = XCB_CURRENT_TIME);
 
     // The present owner of the selection, XCB_WINDOW_NONE for none.
     xcb_window_t Owner() const;
@@ -82,8 +84,9 @@ private:
     TOptions FOptions;
     xcb_window_t FWindow;
     xcb_window_t FOwner = XCB_WINDOW_NONE;
-    std::unique_ptr<TBudget> FBudget; // of the owner last asked
-    bool FOwnerLost = false;          // that owner hung or died
+    xcb_timestamp_t FTime = XCB_CURRENT_TIME; // of the selection asked for
+    std::unique_ptr<TBudget> FBudget;         // of the owner last asked
+    bool FOwnerLost = false;                  // that owner hung or died
     xcb_atom_t FProperty, FTargets, FIncr, FUtf8String, FTextPlainUtf8, FText, FCompoundText, FPasswordHint;
 };
 

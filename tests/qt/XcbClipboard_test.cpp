@@ -106,6 +106,23 @@ private slots:
         }
     }
 
+    // Copies in quick succession, the first replaced before it was read: its text is gone, and the
+    // second copy's text is saved once, for its own change, not also for the first one's.
+    void AChangeWhoseOwnerIsAlreadyReplacedReadsNothing()
+    {
+        TClipboardFixture fixture;
+        const TTestSelectionOwner first(Script("replaced at once"));
+        QTRY_COMPARE(fixture.Changes, 1);
+        const TTestSelectionOwner second(Script("the copy that stays"));
+        QVERIFY(!fixture.Clipboard->HasText());
+        QCOMPARE(first.TextTransfers() + second.TextTransfers(), 0);
+
+        QTRY_COMPARE(fixture.Changes, 2);
+        QVERIFY(fixture.Clipboard->HasText());
+        QCOMPARE(fixture.Clipboard->GetText(), std::string("the copy that stays"));
+        QCOMPARE(second.TextTransfers(), 1);
+    }
+
     // A copy made while the program waits on a hung owner is reported after the wait and read.
     void SavesTheCopyAfterAHungOwner()
     {

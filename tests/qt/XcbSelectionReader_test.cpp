@@ -133,6 +133,22 @@ private slots:
         QVERIFY(!fixture.Reader->ReadText().has_value());
     }
 
+    // Asked for the selection as it was at an earlier copy, a later owner refuses, so its text is not
+    // taken for that copy's; asked at its own time, it answers.
+    void AsksForTheSelectionAtTheTimeOfTheChange()
+    {
+        TReaderFixture fixture;
+        const TTestSelectionOwner earlier(Script("the earlier copy"));
+        const TTestSelectionOwner later(Script("the later copy"));
+        QVERIFY(later.OwnedSince() > earlier.OwnedSince());
+        const std::optional<TXcbSelectionReader::TOffer> offer = fixture.Reader->ReadOffer(earlier.OwnedSince());
+        QVERIFY(!(offer && fixture.Reader->ReadText(*offer)));
+        QCOMPARE(later.TextTransfers(), 0);
+
+        QCOMPARE(fixture.Reader->ReadText(later.OwnedSince()), std::optional<std::string>("the later copy"));
+        QCOMPARE(fixture.Reader->ReadText(XCB_CURRENT_TIME), std::optional<std::string>("the later copy"));
+    }
+
     // A hung owner is given up on; the next owner is read as usual.
     void GivesUpOnAHungOwner()
     {
