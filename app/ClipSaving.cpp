@@ -3,10 +3,13 @@
 #include "platform/Exceptions.h"
 #include "settings/RegIniFile.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillbox {
 
@@ -38,9 +41,37 @@ std::unique_ptr<IClipFile> OpenNew(IFileSystem& files, const std::string& path)
     return file;
 }
 
-std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& prefix)
+// The number of a clip file name ("12.txt" gives 12), or 0 for any other name.
+unsigned long long ClipNumber(std::string_view name)
 {
+    constexpr std::string_view extension = ".txt";
+    if (name.size() <= extension.size() || !name.ends_with(extension))
+        return 0;
+    const std::string_view digits = name.substr(0, name.size() - extension.size());
+    unsigned long long n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    // Only the name that std::to_string gives: no sign, no leading zero.
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '0')
+        return 0;
+    return n;
+}
+
+// The smallest number whose file does not exist. One listing of the directory names the numbers
+// surely taken, so that a directory of thousands of clips costs one pass instead of an existence test
+// per number; each number the listing leaves free is still tested before it is opened.
+std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& directory, const std::string& prefix)
+{
+    std::vector<unsigned long long> taken;
+    for (const std::string& name : files.FileNames(directory))
+        if (const unsigned long long n = ClipNumber(name))
+            taken.push_back(n);
+    std::sort(taken.begin(), taken.end());
+    auto next = taken.cbegin();
     for (unsigned long long n = 1;; ++n) {
+        while (next != taken.cend() && *next < n)
+            ++next;
+        if (next != taken.cend() && *next == n)
+            continue;
         const std::string path = prefix + std::to_string(n) + ".txt";
         if (files.FileExists(path))
             continue;
@@ -49,12 +80,13 @@ std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& p
     }
 }
 
-std::unique_ptr<IClipFile> OpenTyped(const TCaptureServices& services, const std::string& prefix)
+std::unique_ptr<IClipFile> OpenTyped(const TCaptureServices& services, const std::string& directory,
+                                     const std::string& prefix)
 {
     for (;;) {
         const std::string name = services.NameRequest();
         if (name.empty())
-            return OpenNumbered(services.Files, prefix);
+            return OpenNumbered(services.Files, directory, prefix);
         const std::string path = prefix + name + ".txt";
         CheckPathLength(path, services.Files);
         if (!services.Files.FileExists(path)) {
@@ -92,9 +124,10 @@ void SaveClip(const TCaptureServices& services, const std::string& text)
         services.Files.CreateDirectory(directory);
 
     const std::string delimiter(1, services.Files.PathDelimiter());
-    const std::string prefix = services.Files.CurrentDirectory() + delimiter + directory + delimiter;
+    const std::string path = services.Files.CurrentDirectory() + delimiter + directory;
+    const std::string prefix = path + delimiter;
     // Any style but the typed names numbers the clip: nothing is ever written to a bare ".txt".
-    auto file = fnumber == 1 ? OpenTyped(services, prefix) : OpenNumbered(services.Files, prefix);
+    auto file = fnumber == 1 ? OpenTyped(services, path, prefix) : OpenNumbered(services.Files, path, prefix);
 
     try {
         file->Write(text);

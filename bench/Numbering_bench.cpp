@@ -1,5 +1,5 @@
 // Captures per second with numbered names, by how many numbered files the date directory holds
-// already: the capture probes the numbers from 1 upward, one existence test each.
+// already: the capture lists the directory once and tests only the numbers the listing leaves free.
 #include "app/ClipSaving.h"
 #include "platform/posix/PosixFileSystem.h"
 

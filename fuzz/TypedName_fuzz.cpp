@@ -82,6 +82,7 @@ public:
     void CreateDirectory(const std::string& path) override { Directories.insert(Absolute(path)); }
     std::string CurrentDirectory() override { return "/base"; }
     bool FileExists(const std::string& path) override { return Files.count(path) != 0; }
+    std::vector<std::string> FileNames(const std::string&) override { return {}; }
     std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) override;
 
 private:

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillbox {
 
@@ -58,6 +59,12 @@ public:
 
     // True only when an entry of that path exists that is not a directory.
     virtual bool FileExists(const std::string& path) = 0;
+
+    // Names of entries of `directory` that FileExists holds to exist, in no order: those known to be
+    // plain files from the listing alone. Others may be left out (links, entries of an unknown kind),
+    // and nothing is listed when the directory cannot be read; never raises. A hint that spares testing
+    // names one by one: a name it leaves out must still be tested.
+    virtual std::vector<std::string> FileNames(const std::string& directory) = 0;
 
     // Opens a file for writing. With CreateNew, gives null (and creates nothing) when an entry of that
     // name exists already, a directory included.

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +98,20 @@ bool TPosixFileSystem::FileExists(const std::string& path)
     {
     };
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> TPosixFileSystem::FileNames(const std::string& directory)
+{
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
+    if (!dir)
+        return names;
+    // readdir's type spares a stat per entry; a link or an unknown type (some file systems give
+    // DT_UNKNOWN for every entry) is left to FileExists.
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (entry->d_type == DT_REG)
+            names.emplace_back(entry->d_name);
+    return names;
 }
 
 std::unique_ptr<IClipFile> TPosixFileSystem::OpenForWriting(const std::string& path, TCreateMode mode)

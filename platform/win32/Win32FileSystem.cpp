@@ -129,6 +129,24 @@ bool TWin32FileSystem::FileExists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+std::vector<std::string> TWin32FileSystem::FileNames(const std::string& directory)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    // FindExInfoBasic skips the 8.3 names we never look at.
+    const HANDLE find = ::FindFirstFileExW(Utf8ToWide(directory + "\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        // A reparse point (a link) is left to FileExists.
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+            names.push_back(WideToUtf8(found.cFileName));
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return names;
+}
+
 std::unique_ptr<IClipFile> TWin32FileSystem::OpenForWriting(const std::string& path, TCreateMode mode)
 {
     const bool createNew = mode == TCreateMode::CreateNew;

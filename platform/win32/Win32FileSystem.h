@@ -22,6 +22,7 @@ public:
     void CreateDirectory(const std::string& path) override;
     std::string CurrentDirectory() override;
     bool FileExists(const std::string& path) override;
+    std::vector<std::string> FileNames(const std::string& directory) override;
     std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) override;
 };
 

@@ -4,7 +4,11 @@
 
 #include "CaptureFixture.h"
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace quillbox::test {
 namespace {
@@ -75,6 +79,48 @@ TEST_F(ClipSavingTest, NumberingFillsGapsAndIsNotPadded)
     Save("tenth");
     EXPECT_EQ(Clip("980304/10.txt"), "tenth");
     EXPECT_EQ(Clip("980304/1.txt"), "old");
+}
+
+// Whatever the directory holds besides clip files, the next number is the smallest one whose file does
+// not exist, whether the directory can be listed or not.
+TEST_F(ClipSavingTest, NumberingTakesTheSmallestNumberWithoutAFile)
+{
+    const struct
+    {
+        const char* Name;
+        std::vector<std::string> Files;
+        std::vector<std::pair<std::string, std::string>> Links; // name, target
+        const char* Next;                                       // null: the save fails with code 5
+    } cases[] = {
+        {"names that only look numbered",
+         {"01.txt", "0.txt", "+1.txt", "1.txt.bak", "1.TXT", " 1.txt", "1"},
+         {},
+         "1.txt"},
+        {"a number too large for any counter", {"1.txt", "18446744073709551616.txt"}, {}, "2.txt"},
+        {"a link to a clip file", {"1.txt", "3.txt"}, {{"2.txt", "3.txt"}}, "4.txt"},
+        {"a link to nowhere", {"1.txt"}, {{"2.txt", "missing"}}, "3.txt"},
+        {"a link to a directory, which is in the way as a directory is", {}, {{"1.txt", "."}}, nullptr},
+    };
+    for (const bool unlisted : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (unlisted ? ", unlisted" : ""));
+            std::filesystem::remove_all("980304");
+            ASSERT_EQ(::mkdir("980304", 0777), 0);
+            for (const std::string& name : c.Files)
+                WriteFile("980304/" + name, "old");
+            for (const auto& [name, target] : c.Links)
+                ASSERT_EQ(::symlink(target.c_str(), ("980304/" + name).c_str()), 0);
+            FFiles.Unlisted = unlisted;
+            if (c.Next == nullptr) {
+                EXPECT_EQ(SaveError("new"), 5);
+                continue;
+            }
+            Save("new");
+            EXPECT_EQ(Clip("980304/"s + c.Next), "new");
+            for (const std::string& name : c.Files)
+                EXPECT_EQ(Clip("980304/" + name), "old") << name;
+        }
+    }
 }
 
 TEST_F(ClipSavingTest, DirectoryInTheWayOfANumberFails)

@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillbox::test {
 
 // The real file system with faults the test arms: a write that fails after a number of bytes, a
 // close that fails, a directory creation that fails, and a hook that runs just before a file is
-// opened (to play another process that creates the file in between). Each armed fault fires once.
+// opened (to play another process that creates the file in between), and directories that cannot be
+// listed. Each armed fault fires once.
 class TFaultyFileSystem final : public IFileSystem
 {
 public:
@@ -27,6 +29,8 @@ public:
     // Paths longer than this do not fit, whatever the real file system takes.
     void SetMaxPath(std::size_t bytes) { FMaxPath = bytes; }
     std::function<void(const std::string& path)> BeforeOpen;
+    // Directories list as empty, as one that may be written but not read does.
+    bool Unlisted = false;
 
     int Opens() const { return FOpens; }
     int Closes() const { return FCloses; }
@@ -40,6 +44,10 @@ public:
     void CreateDirectory(const std::string& path) override;
     std::string CurrentDirectory() override { return FReal.CurrentDirectory(); }
     bool FileExists(const std::string& path) override { return FReal.FileExists(path); }
+    std::vector<std::string> FileNames(const std::string& directory) override
+    {
+        return Unlisted ? std::vector<std::string>() : FReal.FileNames(directory);
+    }
     std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) override;
 
 private:

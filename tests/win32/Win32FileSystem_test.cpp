@@ -4,9 +4,12 @@
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Handles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace quillbox::win32::test {
 
@@ -159,6 +162,21 @@ QB_TEST(Win32FileSystem, ExistenceTellsFilesFromDirectories)
         QB_CHECK_EQ(files.DirectoryExists(dir / c.Name), c.Directory);
         QB_CHECK_EQ(files.FileExists(dir / c.Name), c.File);
     }
+}
+
+// The listing names the files, in UTF-8, and leaves directories out; a missing directory lists nothing.
+QB_TEST(Win32FileSystem, ListsTheFilesOfADirectory)
+{
+    const TTempDirectory dir;
+    TWin32FileSystem files;
+    files.CreateDirectory(dir / "day");
+    files.CreateDirectory(dir / "day\\3.txt");
+    for (const char* name : {"1.txt", "2.TXT", "メモ.txt"})
+        Write(files, dir / ("day\\" + std::string(name)), TCreateMode::CreateNew, "");
+    std::vector<std::string> names = files.FileNames(dir / "day");
+    std::sort(names.begin(), names.end());
+    QB_CHECK(names == (std::vector<std::string>{"1.txt", "2.TXT", "メモ.txt"}));
+    QB_CHECK(files.FileNames(dir / "missing").empty());
 }
 
 QB_TEST(Win32FileSystem, FailuresCarryTheWindowsCode)

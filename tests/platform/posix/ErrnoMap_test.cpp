@@ -4,11 +4,17 @@
 
 #include "fake/TempDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace quillbox::posix {
 namespace {
+
+using namespace std::string_literals;
 
 TEST(ErrnoMap, GivesTheWindowsCodeOfTheSameMeaning)
 {
@@ -77,6 +83,21 @@ TEST_F(PosixFileSystemTest, ExistenceTestsTellFilesFromDirectories)
     EXPECT_TRUE(FFiles.DirectoryExists("dir"));
     EXPECT_FALSE(FFiles.DirectoryExists("plain"));
     EXPECT_EQ(FFiles.CurrentDirectory(), FDir.Path());
+}
+
+// The listing holds only names FileExists confirms: plain files, not directories, and not links, which
+// are left to FileExists.
+TEST_F(PosixFileSystemTest, ListsThePlainFilesOfADirectory)
+{
+    ASSERT_EQ(::mkdir("day", 0777), 0);
+    ASSERT_EQ(::mkdir("day/3.txt", 0777), 0);
+    for (const char* name : {"1.txt", "2.TXT", "メモ.txt"})
+        test::WriteFile("day/"s + name, "");
+    ASSERT_EQ(::symlink("1.txt", "day/4.txt"), 0);
+    std::vector<std::string> names = FFiles.FileNames("day");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1.txt", "2.TXT", "メモ.txt"}));
+    EXPECT_TRUE(FFiles.FileNames("missing").empty());
 }
 
 TEST_F(PosixFileSystemTest, CreateNewRefusesAnyExistingEntryAndCreateAlwaysTruncates)
