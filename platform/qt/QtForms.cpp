@@ -111,6 +111,10 @@ void TQtForms::FatalBox(const std::string& caption, const std::string& text)
 
 void TQtForms::RunBox(int icon, const std::string& caption, const std::string& text, bool onTop)
 {
+    // Said on stderr too: the box is gone once answered, while a session keeps its programs' output
+    // (~/.xsession-errors, the journal) for whoever looks into a failure later.
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
     QMessageBox box(static_cast<QMessageBox::Icon>(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
