@@ -17,7 +17,7 @@ MINGW64 := -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 FUZZERS := StoredInteger RegFile DateFormat TypedName
 FUZZ_RUNS ?= 1000000
 
-.PHONY: windows windows-test windows-deps run test deps build-test build-fuzz fuzz fuzz-smoke bench format format-check
+.PHONY: windows windows-test windows-deps run test deps build-test build-fuzz fuzz fuzz-smoke bench soak format format-check
 
 # Builds build/linux/quillbox and starts it in the current X11 session.
 run:
@@ -58,6 +58,7 @@ test: build-test format-check fuzz-smoke
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	tests/e2e/linux/run.sh build/test
+	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
 	$(MAKE) --no-print-directory windows-test
 	$(MAKE) --no-print-directory package-test
 
@@ -132,6 +133,14 @@ bench: deps
 	tests/e2e/linux/with-xvfb.sh bench/x11_bench.py build/bench
 	$(MAKE) --no-print-directory windows
 	bench/wine-latency.sh build/windows
+
+# The long reliability runs, on an optimised build as users run it: 10,000 copies 10 ms apart, 1,000 into
+# two running copies, and 500 settings writers killed at a random moment.
+soak: deps
+	cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBOX_WERROR=ON
+	cmake --build build/soak -j $(JOBS) --target quillbox quillbox_test_owner platform_tests
+	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/soak soak
+	build/soak/tests/platform_tests --gtest_filter='*AWriterKilledAtAnyMoment*' --gtest_repeat=25 --gtest_brief=1
 
 format:
 	clang-format -i $(SOURCES)

@@ -1,0 +1,402 @@
+#!/usr/bin/env bash
+# The reliability suite of the Linux build, on an X server that is already up (DISPLAY set, nothing
+# else on it): reliability.sh BUILD_DIR [quick|soak]
+#   tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
+# Each case starts Quillbox afresh (no tray: it runs without one) in a directory of its own, with a
+# temporary HOME shared by all of them:
+#   - copies 10 ms apart, each from a new owner: every one saved once, byte for byte (1,000 copies in
+#     quick mode, 10,000 in soak mode);
+#   - a full disk, a read-only directory and a file where today's directory should be: reported, the
+#     program runs on, earlier clips stay intact, and once the fault is gone the next copy is saved;
+#   - an owner that never answers, and one that dies halfway through handing over its text: nothing
+#     written, the next copy saved;
+#   - two copies of Quillbox in one directory: every copy saved twice, never over another clip (300
+#     copies in quick mode, 1,000 in soak mode).
+# The cases that need their own file system (tmpfs, so root) say "skip" where mounting is refused.
+# Unlike scenario.sh, a failing case does not end the run: every case reports, then the summary.
+set -uo pipefail
+
+build=$(cd "$1" && pwd)
+mode=${2:-quick}
+here=$(cd "$(dirname "$0")" && pwd)
+program=$build/quillbox
+owner_program=$(find "$build" -name quillbox_test_owner -type f -perm -u+x | head -n1)
+case "$mode" in
+quick) sequence_count=1000 pair_count=300 ;;
+soak) sequence_count=10000 pair_count=1000 ;;
+*)
+    echo "usage: reliability.sh BUILD_DIR [quick|soak]" >&2
+    exit 2
+    ;;
+esac
+[ -x "$program" ] && [ -n "$owner_program" ] || {
+    echo "reliability.sh: $build lacks quillbox or quillbox_test_owner" >&2
+    exit 2
+}
+
+tmp=$(mktemp -d)
+export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+# Only read by a Quillbox built with the sanitizers.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+pids=()
+mounts=()
+passed=0
+failed=0
+skipped=0
+cleanup() {
+    local pid mount
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    # The programs had their working directories there: unmounted only once they are gone.
+    for mount in "${mounts[@]}"; do umount "$mount" 2>/dev/null || umount -l "$mount"; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+ok() {
+    passed=$((passed + 1))
+    echo "ok - $1"
+}
+skip() {
+    skipped=$((skipped + 1))
+    echo "skip - $1"
+}
+# not_ok MESSAGE: the case fails; what it left on disk and what the programs said follow.
+not_ok() {
+    failed=$((failed + 1))
+    echo "not ok - $1"
+    if [ -n "${case_dir:-}" ] && [ -d "$case_dir" ]; then
+        echo "--- the files of $case_dir (first 20):"
+        (cd "$case_dir" && find . -type f | sort -V | head -n 20)
+    fi
+    local log
+    for log in "$tmp"/*.log; do
+        [ -s "$log" ] || continue
+        echo "--- $(basename "$log") (last 20 lines):"
+        tail -n 20 "$log"
+    done
+}
+# wait_until SECONDS COMMAND...: polls until the command succeeds; false after SECONDS.
+wait_until() {
+    local limit=$(($1 * 20))
+    shift
+    for _ in $(seq "$limit"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+now_ms() { date +%s%3N; }
+day() { date +%y%m%d; }
+
+# --- The program.
+# start_quillbox NAME DIR: starts Quillbox in DIR, its output in $tmp/NAME.log, and sets $started to
+# its pid once it runs (it says that there is no tray). False when it does not come up.
+start_quillbox() {
+    (cd "$2" && exec "$program") >"$tmp/$1.log" 2>&1 &
+    started=$!
+    pids+=("$started")
+    wait_until 20 grep -q 'no system tray' "$tmp/$1.log"
+}
+running() { kill -0 "$1" 2>/dev/null; }
+# stop_quillbox PID: ends it as a session end would (SIGTERM); false unless it exits with code 0,
+# which a sanitized build does not when it found an error or a leak.
+stop_quillbox() {
+    kill "$1" 2>/dev/null || return 1
+    wait "$1"
+}
+# copy_and_wait TEXT CLIP_FILE: copies TEXT with xclip and waits (10 s) until CLIP_FILE holds exactly
+# it; prints the milliseconds from the copy.
+copy_and_wait() {
+    printf '%s' "$1" >"$tmp/copied"
+    /usr/bin/python3 "$here/copy_and_wait.py" "$tmp/copied" "$2"
+}
+copy() { printf '%s' "$1" | xclip -selection clipboard -i >/dev/null 2>&1; }
+file_count() { find "$1" -type f 2>/dev/null | wc -l; }
+
+# --- The error report: a dialog window of class "quillbox".
+error_box() {
+    local window
+    for window in $(xdotool search --onlyvisible --classname '^quillbox$' 2>/dev/null); do
+        xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && echo "$window" && return 0
+    done
+    return 1
+}
+no_error_box() { ! error_box; }
+box_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(error_box)" ]; }
+# error_box_text NAME: the message of the error report that program NAME shows now: every report is
+# also said on stderr, as "quillbox: TEXT" (the last such line of its log).
+error_box_text() {
+    sed -n 's/^quillbox: //p' "$tmp/$1.log" | grep -v 'no system tray' | tail -n 1
+}
+# close_error_box: OK, as the user presses it.
+close_error_box() {
+    wait_until 10 box_has_focus || return 1
+    xdotool key Return
+    wait_until 10 no_error_box
+}
+
+# check_clips DIR PREFIX COUNT TIMES: DIR holds the texts of the owner's --sequence COUNT … PREFIX,
+# each exactly TIMES times and nothing else, in files numbered 1.txt up without a gap. Says what is
+# wrong, or how many files it checked.
+check_clips() {
+    /usr/bin/python3 - "$@" <<'EOF'
+import collections, os, re, sys
+
+directory, prefix, count, times = sys.argv[1], os.fsencode(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+index = {prefix + b" " + str(i).encode() + b"." * (i % 50): i for i in range(1, count + 1)}
+names = os.listdir(directory) if os.path.isdir(directory) else []
+seen = collections.Counter()
+strangers = []
+for name in names:
+    with open(os.path.join(directory, name), "rb") as f:
+        data = f.read()
+    if data in index:
+        seen[index[data]] += 1
+    else:
+        strangers.append(f"{name} ({data[:40]!r})")
+problems = []
+short = [i for i in range(1, count + 1) if seen[i] < times]
+over = [i for i in range(1, count + 1) if seen[i] > times]
+if short:
+    problems.append(f"{len(short)} copies saved fewer than {times} times, such as {short[:10]}")
+if over:
+    problems.append(f"{len(over)} copies saved more than {times} times, such as {over[:10]}")
+if strangers:
+    problems.append(f"{len(strangers)} files hold no copied text, such as {strangers[:5]}")
+numbers = sorted(int(m.group(1)) for m in (re.fullmatch(r"([1-9][0-9]*)\.txt", n) for n in names) if m)
+if len(numbers) != len(names) or numbers != list(range(1, len(names) + 1)):
+    gaps = sorted(set(range(1, len(names) + 1)) - set(numbers))
+    problems.append(f"the files are not 1.txt to {len(names)}.txt: missing {gaps[:10]}")
+if problems:
+    print("; ".join(problems))
+    sys.exit(1)
+print(f"{len(names)} files")
+EOF
+}
+# wait_for_files DIR COUNT: until DIR holds COUNT files, or none has been added for 10 s.
+wait_for_files() {
+    local last=-1 quiet=0 now
+    while :; do
+        now=$(file_count "$1")
+        [ "$now" -ge "$2" ] && return 0
+        if [ "$now" -eq "$last" ]; then
+            quiet=$((quiet + 1))
+            [ "$quiet" -ge 50 ] && return 1
+        else
+            quiet=0
+            last=$now
+        fi
+        sleep 0.2
+    done
+}
+
+# mount_tmpfs DIR SIZE: a file system of its own at DIR; false (and the reason in $why) where mounting
+# is not permitted.
+mount_tmpfs() {
+    mkdir -p "$1"
+    why=$(mount -t tmpfs -o "size=$2,mode=0755" tmpfs "$1" 2>&1) || return 1
+    mounts+=("$1")
+}
+
+# --- Cases. Each sets case_dir to the directory it starts Quillbox in.
+
+# Distinct copies 10 ms apart, each by a new owner, as fast as a user pasting from a script would.
+case_rapid_copies() {
+    local count=$1 prefix='連続コピー' pid owner_pid start ms report elapsed
+    case_dir=$tmp/rapid
+    mkdir -p "$case_dir"
+    start_quillbox rapid "$case_dir" || { not_ok "[rapid copies] the program starts"; return; }
+    pid=$started
+    "$owner_program" --sequence "$count" 10 "$prefix" >"$tmp/rapid-owner.log" 2>&1 &
+    owner_pid=$!
+    pids+=("$owner_pid")
+    wait_until $((count / 20 + 30)) grep -q '^done' "$tmp/rapid-owner.log" ||
+        { not_ok "[rapid copies] the owner makes its $count copies"; return; }
+    start=$(now_ms)
+    wait_for_files "$case_dir/$(day)" "$count"
+    ms=$(($(now_ms) - start))
+    elapsed=$(awk '/^done/ { print $2 " ms, two at least " $3 " ms apart" }' "$tmp/rapid-owner.log")
+    kill "$owner_pid" 2>/dev/null
+    report=$(check_clips "$case_dir/$(day)" "$prefix" "$count" 1) ||
+        { not_ok "[rapid copies] $count copies 10 ms apart give $count files: $report (made in $elapsed)"; return; }
+    running "$pid" || { not_ok "[rapid copies] the program runs on"; return; }
+    stop_quillbox "$pid" || { not_ok "[rapid copies] the program ends cleanly on SIGTERM"; return; }
+    ok "[rapid copies] $count copies 10 ms apart (made in $elapsed) give $report, each byte-exact, none lost or doubled; the last saved $ms ms after the copies ended"
+}
+
+# The disk fills up: the failure is reported, the earlier clip is kept, and freed space is used again.
+case_disk_full() {
+    local pid day text why ms saved
+    case_dir=$tmp/full
+    mount_tmpfs "$case_dir" 256k || { skip "[disk full] cannot mount a tmpfs here: $why"; return; }
+    start_quillbox full "$case_dir" || { not_ok "[disk full] the program starts"; return; }
+    pid=$started
+    day=$(day)
+    copy_and_wait 'written before the disk filled' "$case_dir/$day/1.txt" >/dev/null ||
+        { not_ok "[disk full] the first copy is saved"; return; }
+    head -c 1M /dev/zero >"$case_dir/filler" 2>/dev/null
+    if printf x >"$case_dir/probe" 2>/dev/null; then
+        not_ok "[disk full] the tmpfs is full"
+        return
+    fi
+    copy 'copied onto a full disk'
+    wait_until 10 error_box || { not_ok "[disk full] a copy onto a full disk shows the error report"; return; }
+    text=$(error_box_text full)
+    # ENOSPC is the system's own code for a full disk, 112 as on Windows.
+    [ "$text" = 'I/O ｴﾗｰ (112).' ] ||
+        { not_ok "[disk full] the error report says the disk is full (it says: $text)"; return; }
+    running "$pid" || { not_ok "[disk full] the program runs on after the error"; return; }
+    [ "$(cat "$case_dir/$day/1.txt")" = 'written before the disk filled' ] ||
+        { not_ok "[disk full] the earlier clip is intact"; return; }
+    ok "[disk full] a copy onto a full disk is reported ($text); the program runs on; the earlier clip is intact"
+
+    rm -f "$case_dir/filler"
+    close_error_box || { not_ok "[disk full] OK closes the error report"; return; }
+    copy 'copied once there was room again'
+    wait_until 10 grep -rlx --null 'copied once there was room again' "$case_dir/$day" ||
+        { not_ok "[disk full] the copy after space is freed is saved"; return; }
+    saved=$(grep -rlx 'copied once there was room again' "$case_dir/$day" | xargs -n1 basename)
+    [ "$(cat "$case_dir/$day/1.txt")" = 'written before the disk filled' ] ||
+        { not_ok "[disk full] the earlier clip is still intact"; return; }
+    stop_quillbox "$pid" || { not_ok "[disk full] the program ends cleanly on SIGTERM"; return; }
+    ok "[disk full] once space is freed the next copy is saved (as $saved; the failed clip left: $(cd "$case_dir/$day" && for f in *; do [ "$f" = 1.txt ] || [ "$f" = "$saved" ] || printf '%s (%s bytes) ' "$f" "$(stat -c %s "$f")"; done))"
+}
+
+# A base directory that cannot be written: today's directory cannot be made, and then, made, cannot take
+# a file. Each is reported; once writable again, the next copy is saved.
+case_read_only() {
+    local pid day text why n=0 step
+    case_dir=$tmp/readonly
+    mount_tmpfs "$case_dir" 1m || { skip "[read-only] cannot mount a tmpfs here: $why"; return; }
+    mount -o remount,ro "$case_dir" || { skip "[read-only] cannot remount the tmpfs read-only"; return; }
+    start_quillbox readonly "$case_dir" || { not_ok "[read-only] the program starts"; return; }
+    pid=$started
+    day=$(day)
+    for step in "today's directory is missing" "today's directory exists"; do
+        copy "copied while read-only: $step"
+        wait_until 10 error_box || { not_ok "[read-only, $step] the copy shows the error report"; return; }
+        text=$(error_box_text readonly)
+        [ "$text" = 'ﾌｧｲﾙへのｱｸｾｽが拒否されました.' ] ||
+            { not_ok "[read-only, $step] the error report says access is denied (it says: $text)"; return; }
+        running "$pid" || { not_ok "[read-only, $step] the program runs on after the error"; return; }
+        [ "$(file_count "$case_dir")" -eq "$n" ] || { not_ok "[read-only, $step] nothing is written"; return; }
+        mount -o remount,rw "$case_dir"
+        close_error_box || { not_ok "[read-only, $step] OK closes the error report"; return; }
+        n=$((n + 1))
+        copy_and_wait "copied once writable: $step" "$case_dir/$day/$n.txt" >/dev/null ||
+            { not_ok "[read-only, $step] once writable, the next copy is saved as $day/$n.txt"; return; }
+        ok "[read-only, $step] a copy is reported ($text); the program runs on; once writable the next copy is saved as $day/$n.txt"
+        mount -o remount,ro "$case_dir"
+    done
+    mount -o remount,rw "$case_dir"
+    stop_quillbox "$pid" || not_ok "[read-only] the program ends cleanly on SIGTERM"
+}
+
+# A regular file has today's directory's name: reported and left alone; once it is gone, clips are
+# saved in the directory made in its place.
+case_file_in_the_way() {
+    local pid day text
+    case_dir=$tmp/in-the-way
+    day=$(day)
+    mkdir -p "$case_dir"
+    printf 'a file, not a directory\n' >"$case_dir/$day"
+    start_quillbox in-the-way "$case_dir" || { not_ok "[file in the way] the program starts"; return; }
+    pid=$started
+    copy 'copied while a file is in the way'
+    wait_until 10 error_box || { not_ok "[file in the way] the copy shows the error report"; return; }
+    text=$(error_box_text in-the-way)
+    [ -n "$text" ] || { not_ok "[file in the way] the error report has a message"; return; }
+    running "$pid" || { not_ok "[file in the way] the program runs on after the error"; return; }
+    [ "$(cat "$case_dir/$day")" = 'a file, not a directory' ] ||
+        { not_ok "[file in the way] the file in the way is left as it was"; return; }
+    rm "$case_dir/$day"
+    close_error_box || { not_ok "[file in the way] OK closes the error report"; return; }
+    copy_and_wait 'copied once the file was gone' "$case_dir/$day/1.txt" >/dev/null ||
+        { not_ok "[file in the way] once it is gone, the next copy is saved as $day/1.txt"; return; }
+    stop_quillbox "$pid" || { not_ok "[file in the way] the program ends cleanly on SIGTERM"; return; }
+    ok "[file in the way] a file named $day is reported ($text) and left alone; the program runs on; once it is gone the next copy is saved as $day/1.txt"
+}
+
+# The owner closes its connection halfway through an INCR transfer: nothing is written, and the wait for
+# it ends so that the next copy is saved.
+case_dying_owner() {
+    local pid day ms
+    case_dir=$tmp/dying
+    mkdir -p "$case_dir"
+    start_quillbox dying "$case_dir" || { not_ok "[dying owner] the program starts"; return; }
+    pid=$started
+    day=$(day)
+    "$owner_program" --die-mid-incr 'the text of an owner that dies halfway through handing it over' \
+        >"$tmp/dying-owner.log" 2>&1 &
+    pids+=($!)
+    wait_until 10 grep -q '^died' "$tmp/dying-owner.log" ||
+        { not_ok "[dying owner] the owner is asked for its text and dies halfway"; return; }
+    ms=$(copy_and_wait 'copied after the owner died' "$case_dir/$day/1.txt") ||
+        { not_ok "[dying owner] the copy after the dead owner is saved as $day/1.txt"; return; }
+    [ "$(file_count "$case_dir")" -eq 1 ] || { not_ok "[dying owner] the dead owner's half text is not saved"; return; }
+    running "$pid" || { not_ok "[dying owner] the program runs on"; return; }
+    stop_quillbox "$pid" || { not_ok "[dying owner] the program ends cleanly on SIGTERM"; return; }
+    ok "[dying owner] an owner dying mid-INCR writes nothing; the next copy is saved ${ms} ms after it was made"
+}
+
+# The owner never answers: the wait for it is bounded, nothing is written, and a copy made while
+# Quillbox waits is saved once the wait is over.
+case_hung_owner() {
+    local pid day ms
+    case_dir=$tmp/hung
+    mkdir -p "$case_dir"
+    start_quillbox hung "$case_dir" || { not_ok "[hung owner] the program starts"; return; }
+    pid=$started
+    day=$(day)
+    "$owner_program" --hang >"$tmp/hung-owner.log" 2>&1 &
+    pids+=($!)
+    wait_until 10 grep -q '^owner' "$tmp/hung-owner.log" || { not_ok "[hung owner] the hung owner takes the clipboard"; return; }
+    ms=$(copy_and_wait 'copied while the owner before hung' "$case_dir/$day/1.txt") ||
+        { not_ok "[hung owner] the copy after the hung owner is saved as $day/1.txt"; return; }
+    [ "$(file_count "$case_dir")" -eq 1 ] || { not_ok "[hung owner] the hung owner's change writes nothing"; return; }
+    running "$pid" || { not_ok "[hung owner] the program runs on"; return; }
+    stop_quillbox "$pid" || { not_ok "[hung owner] the program ends cleanly on SIGTERM"; return; }
+    ok "[hung owner] an owner that never answers writes nothing; the copy made right after it is saved ${ms} ms after it was made"
+}
+
+# Two copies of Quillbox in one directory with one settings file: each saves every copy, under a number
+# of its own.
+case_two_instances() {
+    local count=$1 prefix='二つ目' first second owner_pid report
+    case_dir=$tmp/two
+    mkdir -p "$case_dir"
+    start_quillbox two-a "$case_dir" || { not_ok "[two instances] the first program starts"; return; }
+    first=$started
+    start_quillbox two-b "$case_dir" || { not_ok "[two instances] the second program starts"; return; }
+    second=$started
+    "$owner_program" --sequence "$count" 10 "$prefix" >"$tmp/two-owner.log" 2>&1 &
+    owner_pid=$!
+    pids+=("$owner_pid")
+    wait_until $((count / 20 + 30)) grep -q '^done' "$tmp/two-owner.log" ||
+        { not_ok "[two instances] the owner makes its $count copies"; return; }
+    wait_for_files "$case_dir/$(day)" $((count * 2))
+    kill "$owner_pid" 2>/dev/null
+    report=$(check_clips "$case_dir/$(day)" "$prefix" "$count" 2) ||
+        { not_ok "[two instances] $count copies give two files each: $report ($(awk '/^done/ { print "two copies as close as " $3 " ms" }' "$tmp/two-owner.log"))"; return; }
+    running "$first" && running "$second" || { not_ok "[two instances] both programs run on"; return; }
+    stop_quillbox "$first" && stop_quillbox "$second" ||
+        { not_ok "[two instances] both programs end cleanly on SIGTERM"; return; }
+    ok "[two instances] $count copies 10 ms apart give $report, each copy twice under two numbers, none overwritten"
+}
+
+suite_start=$(now_ms)
+case_rapid_copies "$sequence_count"
+case_disk_full
+case_read_only
+case_file_in_the_way
+case_hung_owner
+case_dying_owner
+case_two_instances "$pair_count"
+echo "reliability: $passed passed, $failed failed, $skipped skipped ($mode, $((($(now_ms) - suite_start) / 1000)) s)"
+[ "$failed" -eq 0 ]
