@@ -78,16 +78,8 @@ shot() {
     fi
     echo "ok $(printf %02d "$number") - $title (${shots#"$root"/}/$shot_name.png)"
 }
-# wait_until SECONDS COMMAND...: polls until the command succeeds; false after SECONDS.
-wait_until() {
-    local limit=$(($1 * 20))
-    shift
-    for _ in $(seq "$limit"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+# shellcheck source=wait-until.sh
+. "$here/wait-until.sh"
 visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 has_visible_window() { [ -n "$(visible_window "$1")" ]; }
 no_visible_window() { [ -z "$(visible_window "$1")" ]; }

@@ -81,16 +81,8 @@ not_ok() {
         tail -n 20 "$log"
     done
 }
-# wait_until SECONDS COMMAND...: polls until the command succeeds; false after SECONDS.
-wait_until() {
-    local limit=$(($1 * 20))
-    shift
-    for _ in $(seq "$limit"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+# shellcheck source=../../../scripts/wait-until.sh
+. "$here/../../../scripts/wait-until.sh"
 now_ms() { date +%s%3N; }
 day() { date +%y%m%d; }
 
@@ -323,46 +315,30 @@ case_file_in_the_way() {
     ok "[file in the way] a file named $day is reported ($text) and left alone; the program runs on; once it is gone the next copy is saved as $day/1.txt"
 }
 
-# The owner closes its connection halfway through an INCR transfer: nothing is written, and the wait for
-# it ends so that the next copy is saved.
-case_dying_owner() {
-    local pid day ms
-    case_dir=$tmp/dying
+# An owner that fails while Quillbox asks it for its text: nothing is written, the wait for it ends
+# (at once for a dying owner, after the bounded wait for a hung one), and the next copy is saved.
+#   case_failing_owner NAME WHAT OWNER_MODE... : the owner runs as quillbox_test_owner OWNER_MODE... and
+#   prints "owner", then, for --die-mid-incr, "died"; the copy is made once its last line is there.
+case_failing_owner() {
+    local name=$1 what=$2 pid day ms said
+    shift 2
+    case_dir=$tmp/$name
     mkdir -p "$case_dir"
-    start_quillbox dying "$case_dir" || { not_ok "[dying owner] the program starts"; return; }
+    start_quillbox "$name" "$case_dir" || { not_ok "[$name owner] the program starts"; return; }
     pid=$started
     day=$(day)
-    "$owner_program" --die-mid-incr 'the text of an owner that dies halfway through handing it over' \
-        >"$tmp/dying-owner.log" 2>&1 &
+    "$owner_program" "$@" >"$tmp/$name-owner.log" 2>&1 &
     pids+=($!)
-    wait_until 10 grep -q '^died' "$tmp/dying-owner.log" ||
-        { not_ok "[dying owner] the owner is asked for its text and dies halfway"; return; }
-    ms=$(copy_and_wait 'copied after the owner died' "$case_dir/$day/1.txt") ||
-        { not_ok "[dying owner] the copy after the dead owner is saved as $day/1.txt"; return; }
-    [ "$(file_count "$case_dir")" -eq 1 ] || { not_ok "[dying owner] the dead owner's half text is not saved"; return; }
-    running "$pid" || { not_ok "[dying owner] the program runs on"; return; }
-    stop_quillbox "$pid" || { not_ok "[dying owner] the program ends cleanly on SIGTERM"; return; }
-    ok "[dying owner] an owner dying mid-INCR writes nothing; the next copy is saved ${ms} ms after it was made"
-}
-
-# The owner never answers: the wait for it is bounded, nothing is written, and a copy made while
-# Quillbox waits is saved once the wait is over.
-case_hung_owner() {
-    local pid day ms
-    case_dir=$tmp/hung
-    mkdir -p "$case_dir"
-    start_quillbox hung "$case_dir" || { not_ok "[hung owner] the program starts"; return; }
-    pid=$started
-    day=$(day)
-    "$owner_program" --hang >"$tmp/hung-owner.log" 2>&1 &
-    pids+=($!)
-    wait_until 10 grep -q '^owner' "$tmp/hung-owner.log" || { not_ok "[hung owner] the hung owner takes the clipboard"; return; }
-    ms=$(copy_and_wait 'copied while the owner before hung' "$case_dir/$day/1.txt") ||
-        { not_ok "[hung owner] the copy after the hung owner is saved as $day/1.txt"; return; }
-    [ "$(file_count "$case_dir")" -eq 1 ] || { not_ok "[hung owner] the hung owner's change writes nothing"; return; }
-    running "$pid" || { not_ok "[hung owner] the program runs on"; return; }
-    stop_quillbox "$pid" || { not_ok "[hung owner] the program ends cleanly on SIGTERM"; return; }
-    ok "[hung owner] an owner that never answers writes nothing; the copy made right after it is saved ${ms} ms after it was made"
+    said=owner
+    [ "$1" = --die-mid-incr ] && said=died
+    wait_until 10 grep -q "^$said" "$tmp/$name-owner.log" ||
+        { not_ok "[$name owner] the owner takes the clipboard (and says $said)"; return; }
+    ms=$(copy_and_wait "copied after the $name owner" "$case_dir/$day/1.txt") ||
+        { not_ok "[$name owner] the copy after it is saved as $day/1.txt"; return; }
+    [ "$(file_count "$case_dir")" -eq 1 ] || { not_ok "[$name owner] its change writes nothing"; return; }
+    running "$pid" || { not_ok "[$name owner] the program runs on"; return; }
+    stop_quillbox "$pid" || { not_ok "[$name owner] the program ends cleanly on SIGTERM"; return; }
+    ok "[$name owner] an owner that $what writes nothing; the next copy is saved ${ms} ms after it was made"
 }
 
 # Two copies of Quillbox in one directory with one settings file: each saves every copy, under a number
@@ -395,8 +371,9 @@ case_rapid_copies "$sequence_count"
 case_disk_full
 case_read_only
 case_file_in_the_way
-case_hung_owner
-case_dying_owner
+case_failing_owner hung 'never answers' --hang
+case_failing_owner dying 'dies halfway through an INCR transfer' --die-mid-incr \
+    'the text of an owner that dies halfway through handing it over'
 case_two_instances "$pair_count"
 echo "reliability: $passed passed, $failed failed, $skipped skipped ($mode, $((($(now_ms) - suite_start) / 1000)) s)"
 [ "$failed" -eq 0 ]

@@ -46,16 +46,8 @@ fail() {
     echo "$passed passed, 1 failed"
     exit 1
 }
-# wait_until SECONDS COMMAND...: polls until the command succeeds; false after SECONDS.
-wait_until() {
-    local limit=$(($1 * 20))
-    shift
-    for _ in $(seq "$limit"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    return 1
-}
+# shellcheck source=../../../scripts/wait-until.sh
+. "$here/../../../scripts/wait-until.sh"
 visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 has_visible_window() { [ -n "$(visible_window "$1")" ]; }
 no_visible_window() { [ -z "$(visible_window "$1")" ]; }
