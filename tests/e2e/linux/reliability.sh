@@ -133,6 +133,19 @@ close_error_box() {
     wait_until 10 no_error_box
 }
 
+# copy_reported NAME LABEL TEXT [EXPECTED]: copies TEXT; Quillbox NAME (the caller's $pid) must show the
+# error report, with the message EXPECTED when given, and run on. Sets $text to the message.
+copy_reported() {
+    local name=$1 label=$2 expected=${4:-}
+    copy "$3"
+    wait_until 10 error_box || { not_ok "[$label] the copy shows the error report"; return 1; }
+    text=$(error_box_text "$name")
+    [ -n "$text" ] || { not_ok "[$label] the error report has a message"; return 1; }
+    [ -z "$expected" ] || [ "$text" = "$expected" ] ||
+        { not_ok "[$label] the error report says $expected (it says: $text)"; return 1; }
+    running "$pid" || { not_ok "[$label] the program runs on after the error"; return 1; }
+}
+
 # check_clips DIR PREFIX COUNT TIMES: DIR holds the texts of the owner's --sequence COUNT … PREFIX,
 # each exactly TIMES times and nothing else, in files numbered 1.txt up without a gap. Says what is
 # wrong, or how many files it checked.
@@ -237,13 +250,8 @@ case_disk_full() {
         not_ok "[disk full] the tmpfs is full"
         return
     fi
-    copy 'copied onto a full disk'
-    wait_until 10 error_box || { not_ok "[disk full] a copy onto a full disk shows the error report"; return; }
-    text=$(error_box_text full)
     # ENOSPC is the system's own code for a full disk, 112 as on Windows.
-    [ "$text" = 'I/O ｴﾗｰ (112).' ] ||
-        { not_ok "[disk full] the error report says the disk is full (it says: $text)"; return; }
-    running "$pid" || { not_ok "[disk full] the program runs on after the error"; return; }
+    copy_reported full 'disk full' 'copied onto a full disk' 'I/O ｴﾗｰ (112).' || return
     [ "$(cat "$case_dir/$day/1.txt")" = 'written before the disk filled' ] ||
         { not_ok "[disk full] the earlier clip is intact"; return; }
     ok "[disk full] a copy onto a full disk is reported ($text); the program runs on; the earlier clip is intact"
@@ -271,12 +279,8 @@ case_read_only() {
     pid=$started
     day=$(day)
     for step in "today's directory is missing" "today's directory exists"; do
-        copy "copied while read-only: $step"
-        wait_until 10 error_box || { not_ok "[read-only, $step] the copy shows the error report"; return; }
-        text=$(error_box_text readonly)
-        [ "$text" = 'ﾌｧｲﾙへのｱｸｾｽが拒否されました.' ] ||
-            { not_ok "[read-only, $step] the error report says access is denied (it says: $text)"; return; }
-        running "$pid" || { not_ok "[read-only, $step] the program runs on after the error"; return; }
+        copy_reported readonly "read-only, $step" "copied while read-only: $step" 'ﾌｧｲﾙへのｱｸｾｽが拒否されました.' ||
+            return
         [ "$(file_count "$case_dir")" -eq "$n" ] || { not_ok "[read-only, $step] nothing is written"; return; }
         mount -o remount,rw "$case_dir"
         close_error_box || { not_ok "[read-only, $step] OK closes the error report"; return; }
@@ -300,11 +304,7 @@ case_file_in_the_way() {
     printf 'a file, not a directory\n' >"$case_dir/$day"
     start_quillbox in-the-way "$case_dir" || { not_ok "[file in the way] the program starts"; return; }
     pid=$started
-    copy 'copied while a file is in the way'
-    wait_until 10 error_box || { not_ok "[file in the way] the copy shows the error report"; return; }
-    text=$(error_box_text in-the-way)
-    [ -n "$text" ] || { not_ok "[file in the way] the error report has a message"; return; }
-    running "$pid" || { not_ok "[file in the way] the program runs on after the error"; return; }
+    copy_reported in-the-way 'file in the way' 'copied while a file is in the way' || return
     [ "$(cat "$case_dir/$day")" = 'a file, not a directory' ] ||
         { not_ok "[file in the way] the file in the way is left as it was"; return; }
     rm "$case_dir/$day"
