@@ -1,5 +1,7 @@
 // A capture with typed names over any names and answers: nothing is ever written under a path other
-// than one that was tested and found to fit, and a file that existed is only replaced after OK.
+// than one that was tested and found to fit, and a file that existed is only replaced after OK. The
+// date directory also holds a file named as each line of the input is, so that an empty name, which
+// numbers the clip, has to find the smallest free number among any names.
 #include "app/ClipSaving.h"
 #include "platform/Exceptions.h"
 
@@ -82,8 +84,18 @@ public:
     void CreateDirectory(const std::string& path) override { Directories.insert(Absolute(path)); }
     std::string CurrentDirectory() override { return "/base"; }
     bool FileExists(const std::string& path) override { return Files.count(path) != 0; }
-    std::vector<std::string> FileNames(const std::string&) override { return {}; }
+    std::vector<std::string> FileNames(const std::string& directory) override
+    {
+        std::vector<std::string> names;
+        const std::string prefix = Absolute(directory) + "/";
+        for (const auto& [path, content] : Files)
+            if (path.starts_with(prefix) && path.find('/', prefix.size()) == std::string::npos)
+                names.push_back(path.substr(prefix.size()));
+        return names;
+    }
     std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) override;
+
+    std::string LastOpened;
 
 private:
     static std::string Absolute(const std::string& path) { return path.front() == '/' ? path : "/base/" + path; }
@@ -112,6 +124,7 @@ std::unique_ptr<IClipFile> TMemoryFiles::OpenForWriting(const std::string& path,
     const auto slash = path.rfind('/');
     if (!Directories.count(path.substr(0, slash)))
         throw EInOutError(oscode::PathNotFound);
+    LastOpened = path;
     auto& content = Files[path];
     content.clear();
     return std::make_unique<TMemoryFile>(content);
@@ -136,14 +149,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TClock clock;
     TMemoryFiles files;
     files.Files["/base/980304/memo.txt"] = "old";
+    for (const std::string& name : names)
+        if (!name.empty() && name.find('/') == std::string::npos)
+            files.Files["/base/980304/" + name] = "old";
+    const std::map<std::string, std::string> before = files.Files;
     std::size_t nextName = 0;
+    bool numbered = false;
     std::size_t nextAnswer = 0;
     std::string lastPath;
     const TCaptureServices services{clipboard,
                                     registry,
                                     clock,
                                     files,
-                                    [&] { return nextName < names.size() ? names[nextName++] : std::string(); },
+                                    [&] {
+                                        std::string name = nextName < names.size() ? names[nextName++] : std::string();
+                                        numbered = name.empty();
+                                        return name;
+                                    },
                                     [&](const std::string&) {
                                         const bool ok = nextAnswer < answers.size() && (answers[nextAnswer++] & 1);
                                         if (ok)
@@ -153,6 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         SaveClip(services, "clip");
     } catch (const EInOutError&) {
+        return 0;
     }
+    // A numbered clip takes the smallest number without a file.
+    if (numbered)
+        for (unsigned n = 1;; ++n) {
+            const std::string path = "/base/980304/" + std::to_string(n) + ".txt";
+            if (path == files.LastOpened)
+                break;
+            if (!before.count(path))
+                std::abort(); // a free number was passed over
+        }
     return 0;
 }
