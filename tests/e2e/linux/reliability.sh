@@ -211,6 +211,28 @@ mount_tmpfs() {
 
 # --- Cases. Each sets case_dir to the directory it starts Quillbox in.
 
+# warm_up DIR COUNT: one copy, saved by each of the COUNT programs running in DIR, then removed. A
+# program reports that it has no tray before its event loop runs; changes seen together after that are
+# one change, as X keeps only the newest text, so copies made that early would be lost to it.
+warm_up() {
+    local text="warm-up $RANDOM"
+    copy "$text"
+    wait_until 20 saved_times "$1" "$text" "$2" || return 1
+    grep -rlx --null -- "$text" "$1" | xargs -0 rm -f
+}
+# saved_times DIR TEXT COUNT: COUNT files or more under DIR hold exactly TEXT.
+saved_times() { [ "$(grep -rlx -- "$2" "$1" 2>/dev/null | wc -l)" -ge "$3" ]; }
+
+# make_copies NAME LABEL COUNT PREFIX: the test owner makes COUNT copies 10 ms apart (--sequence), its
+# output in $tmp/NAME-owner.log; sets $owner_pid once it has made them all. False when it does not.
+make_copies() {
+    "$owner_program" --sequence "$3" 10 "$4" >"$tmp/$1-owner.log" 2>&1 &
+    owner_pid=$!
+    pids+=("$owner_pid")
+    wait_until $(($3 / 20 + 30)) grep -q '^done' "$tmp/$1-owner.log" ||
+        { not_ok "[$2] the owner makes its $3 copies"; return 1; }
+}
+
 # Distinct copies 10 ms apart, each by a new owner, as fast as a user pasting from a script would.
 case_rapid_copies() {
     local count=$1 prefix='連続コピー' pid owner_pid start ms report elapsed
@@ -218,11 +240,8 @@ case_rapid_copies() {
     mkdir -p "$case_dir"
     start_quillbox rapid "$case_dir" || { not_ok "[rapid copies] the program starts"; return; }
     pid=$started
-    "$owner_program" --sequence "$count" 10 "$prefix" >"$tmp/rapid-owner.log" 2>&1 &
-    owner_pid=$!
-    pids+=("$owner_pid")
-    wait_until $((count / 20 + 30)) grep -q '^done' "$tmp/rapid-owner.log" ||
-        { not_ok "[rapid copies] the owner makes its $count copies"; return; }
+    warm_up "$case_dir" 1 || { not_ok "[rapid copies] the program saves a first copy"; return; }
+    make_copies rapid 'rapid copies' "$count" "$prefix" || return
     start=$(now_ms)
     wait_for_files "$case_dir/$(day)" "$count"
     ms=$(($(now_ms) - start))
@@ -351,11 +370,8 @@ case_two_instances() {
     first=$started
     start_quillbox two-b "$case_dir" || { not_ok "[two instances] the second program starts"; return; }
     second=$started
-    "$owner_program" --sequence "$count" 10 "$prefix" >"$tmp/two-owner.log" 2>&1 &
-    owner_pid=$!
-    pids+=("$owner_pid")
-    wait_until $((count / 20 + 30)) grep -q '^done' "$tmp/two-owner.log" ||
-        { not_ok "[two instances] the owner makes its $count copies"; return; }
+    warm_up "$case_dir" 2 || { not_ok "[two instances] both programs save a first copy"; return; }
+    make_copies two 'two instances' "$count" "$prefix" || return
     wait_for_files "$case_dir/$(day)" $((count * 2))
     kill "$owner_pid" 2>/dev/null
     report=$(check_clips "$case_dir/$(day)" "$prefix" "$count" 2) ||
