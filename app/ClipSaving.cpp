@@ -120,8 +120,15 @@ void SaveClip(const TCaptureServices& services, const std::string& text)
     }
 
     const std::string directory = DateDirectoryName(dnumber, services.Clock.Now());
-    if (!services.Files.DirectoryExists(directory))
-        services.Files.CreateDirectory(directory);
+    if (!services.Files.DirectoryExists(directory)) {
+        try {
+            services.Files.CreateDirectory(directory);
+        } catch (const EInOutError&) {
+            // Another running copy may have made it since it was tested: the clip goes in there too.
+            if (!services.Files.DirectoryExists(directory))
+                throw;
+        }
+    }
 
     const std::string delimiter(1, services.Files.PathDelimiter());
     const std::string path = services.Files.CurrentDirectory() + delimiter + directory;

@@ -255,6 +255,15 @@ TEST_F(ClipSavingTest, NumberTakenByAnotherProcessMeanwhileIsSkipped)
     EXPECT_EQ(Clip("980304/2.txt"), "mine");
 }
 
+// Two running copies start the day together: the one whose directory creation comes second saves its
+// clip in the directory the other made.
+TEST_F(ClipSavingTest, DateDirectoryMadeByAnotherProcessMeanwhileIsUsed)
+{
+    FFiles.BeforeCreateDirectory = [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0777), 0); };
+    Save("mine");
+    EXPECT_EQ(Clip("980304/1.txt"), "mine");
+}
+
 TEST_F(ClipSavingTest, TypedNameTakenByAnotherProcessMeanwhileAsks)
 {
     SetStyles(0, 1);

@@ -42,6 +42,8 @@ void TFaultyFileSystem::CreateDirectory(const std::string& path)
 {
     if (const int code = std::exchange(FCreateDirectoryCode, 0))
         throw EInOutError(code);
+    if (BeforeCreateDirectory)
+        std::exchange(BeforeCreateDirectory, nullptr)(path);
     FReal.CreateDirectory(path);
 }
 

@@ -29,6 +29,8 @@ public:
     // Paths longer than this do not fit, whatever the real file system takes.
     void SetMaxPath(std::size_t bytes) { FMaxPath = bytes; }
     std::function<void(const std::string& path)> BeforeOpen;
+    // Runs just before a directory is created (to play another process that creates it in between).
+    std::function<void(const std::string& path)> BeforeCreateDirectory;
     // Directories list as empty, as one that may be written but not read does.
     bool Unlisted = false;
 
