@@ -8,7 +8,9 @@
 
 #include <xcb/xfixes.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using quillbox::qt::TXcbConnection;
 using quillbox::qt::TXcbSelectionReader;
@@ -139,6 +141,8 @@ private slots:
     {
         TReaderFixture fixture;
         const TTestSelectionOwner earlier(Script("the earlier copy"));
+        // The server counts its time in milliseconds: the later copy comes at least one later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const TTestSelectionOwner later(Script("the later copy"));
         QVERIFY(later.OwnedSince() > earlier.OwnedSince());
         const std::optional<TXcbSelectionReader::TOffer> offer = fixture.Reader->ReadOffer(earlier.OwnedSince());
