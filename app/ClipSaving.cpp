@@ -59,8 +59,9 @@ unsigned long long ClipNumber(std::string_view name)
 // The smallest number whose file does not exist. One listing of the directory names the numbers
 // surely taken, so that a directory of thousands of clips costs one pass instead of an existence test
 // per number; each number the listing leaves free is still tested before it is opened.
-std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& directory, const std::string& prefix)
+std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& directory)
 {
+    const std::string prefix = directory + files.PathDelimiter();
     std::vector<unsigned long long> taken;
     for (const std::string& name : files.FileNames(directory))
         if (const unsigned long long n = ClipNumber(name))
@@ -80,13 +81,13 @@ std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& d
     }
 }
 
-std::unique_ptr<IClipFile> OpenTyped(const TCaptureServices& services, const std::string& directory,
-                                     const std::string& prefix)
+std::unique_ptr<IClipFile> OpenTyped(const TCaptureServices& services, const std::string& directory)
 {
+    const std::string prefix = directory + services.Files.PathDelimiter();
     for (;;) {
         const std::string name = services.NameRequest();
         if (name.empty())
-            return OpenNumbered(services.Files, directory, prefix);
+            return OpenNumbered(services.Files, directory);
         const std::string path = prefix + name + ".txt";
         CheckPathLength(path, services.Files);
         if (!services.Files.FileExists(path)) {
@@ -130,11 +131,9 @@ void SaveClip(const TCaptureServices& services, const std::string& text)
         }
     }
 
-    const std::string delimiter(1, services.Files.PathDelimiter());
-    const std::string path = services.Files.CurrentDirectory() + delimiter + directory;
-    const std::string prefix = path + delimiter;
+    const std::string path = services.Files.CurrentDirectory() + services.Files.PathDelimiter() + directory;
     // Any style but the typed names numbers the clip: nothing is ever written to a bare ".txt".
-    auto file = fnumber == 1 ? OpenTyped(services, path, prefix) : OpenNumbered(services.Files, path, prefix);
+    auto file = fnumber == 1 ? OpenTyped(services, path) : OpenNumbered(services.Files, path);
 
     try {
         file->Write(text);
