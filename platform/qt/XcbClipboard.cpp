@@ -89,9 +89,10 @@ void TXcbClipboard::Refresh()
     FCache = {true, FGeneration, std::nullopt, false, std::nullopt};
     if (FConnection->HasError())
         return;
-    const xcb_window_t owner = FReader->Owner();
-    // Waiting for that reply may have moved events into xcb's queue.
+    // Waiting for the replies below may move events into xcb's queue; they are handled once we are
+    // back in the event loop.
     QueueDrain();
+    const xcb_window_t owner = FReader->Owner();
     if (owner == XCB_WINDOW_NONE)
         return;
     // Another program has taken the clipboard since the newest change we have seen: that change's text
@@ -114,7 +115,6 @@ void TXcbClipboard::Refresh()
         return;
     }
     FCache.Offer = FReader->ReadOffer(FNewestTime);
-    QueueDrain();
 }
 
 void TXcbClipboard::ReadTextOnce()
