@@ -27,6 +27,7 @@
 namespace {
 
 using quillbox::win32::TUniqueFile;
+using quillbox::win32::TUniqueFind;
 using TClock = std::chrono::steady_clock;
 
 constexpr auto KPatience = std::chrono::seconds(5);
@@ -223,25 +224,23 @@ private:
     {
         std::vector<std::wstring> directories;
         WIN32_FIND_DATAW found{};
-        if (const HANDLE find = ::FindFirstFileW((FBase + L"\\*").c_str(), &found); find != INVALID_HANDLE_VALUE) {
+        if (const TUniqueFind find(::FindFirstFileW((FBase + L"\\*").c_str(), &found)); find.Valid()) {
             do {
                 const std::wstring name = found.cFileName;
                 if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..")
                     directories.push_back(name);
-            } while (::FindNextFileW(find, &found));
-            ::FindClose(find);
+            } while (::FindNextFileW(find.Get(), &found));
         }
         std::vector<TClosedFile> closed;
         for (const std::wstring& directory : directories) {
             std::vector<std::wstring> names;
-            const HANDLE find = ::FindFirstFileW((FBase + L"\\" + directory + L"\\*").c_str(), &found);
-            if (find == INVALID_HANDLE_VALUE)
+            const TUniqueFind find(::FindFirstFileW((FBase + L"\\" + directory + L"\\*").c_str(), &found));
+            if (!find.Valid())
                 continue;
             do {
                 if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
                     names.push_back(directory + L"\\" + found.cFileName);
-            } while (::FindNextFileW(find, &found));
-            ::FindClose(find);
+            } while (::FindNextFileW(find.Get(), &found));
             for (const std::wstring& name : names)
                 if (auto file = Take(name))
                     closed.push_back(std::move(*file));

@@ -134,16 +134,15 @@ std::vector<std::string> TWin32FileSystem::FileNames(const std::string& director
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
     // FindExInfoBasic skips the 8.3 names we never look at.
-    const HANDLE find = ::FindFirstFileExW(Utf8ToWide(directory + "\\*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE)
+    const TUniqueFind find(::FindFirstFileExW(Utf8ToWide(directory + "\\*").c_str(), FindExInfoBasic, &found,
+                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.Valid())
         return names;
     do {
         // A reparse point (a link) is left to FileExists.
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
             names.push_back(WideToUtf8(found.cFileName));
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
+    } while (::FindNextFileW(find.Get(), &found));
     return names;
 }
 

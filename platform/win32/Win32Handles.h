@@ -59,6 +59,14 @@ struct TFileTraits
     static void Close(Type h) noexcept { ::CloseHandle(h); }
 };
 
+struct TFindTraits
+{
+    using Type = HANDLE;
+    // FindFirstFileExW reports failure as INVALID_HANDLE_VALUE; the handle is closed by FindClose.
+    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Type h) noexcept { ::FindClose(h); }
+};
+
 struct TKeyTraits
 {
     using Type = HKEY;
@@ -89,6 +97,7 @@ struct TFontTraits
 
 using TUniqueWindow = TUniqueHandle<TWindowTraits>;
 using TUniqueFile = TUniqueHandle<TFileTraits>;
+using TUniqueFind = TUniqueHandle<TFindTraits>;
 using TUniqueKey = TUniqueHandle<TKeyTraits>;
 using TUniqueIcon = TUniqueHandle<TIconTraits>;
 using TUniqueMenu = TUniqueHandle<TMenuTraits>;
