@@ -56,6 +56,14 @@ bool EndSignalWithin(TClock::duration timeout)
     return sigtimedwait(&signals, nullptr, &wait) > 0;
 }
 
+// Waits for SIGTERM or SIGINT.
+void WaitForEnd()
+{
+    const sigset_t signals = EndSignals();
+    int received = 0;
+    sigwait(&signals, &received);
+}
+
 void Say(const std::string& line)
 {
     std::puts(line.c_str());
@@ -66,9 +74,7 @@ int ServeUntilEnd(const TOwnerScript& script)
 {
     const TTestSelectionOwner owner(script);
     Say("owner");
-    const sigset_t signals = EndSignals();
-    int received = 0;
-    sigwait(&signals, &received);
+    WaitForEnd();
     return 0;
 }
 
@@ -115,9 +121,7 @@ int Sequence(long count, long periodMs, const std::string& prefix)
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
     Say("done " + std::to_string(elapsed) + " " + std::to_string(closest.count()));
-    const sigset_t signals = EndSignals();
-    int received = 0;
-    sigwait(&signals, &received);
+    WaitForEnd();
     return 0;
 }
 
