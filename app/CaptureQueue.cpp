@@ -6,14 +6,28 @@
 
 namespace quillbox {
 
-TCaptureQueue::TCaptureQueue(const TCaptureServices& services, TReportError reportError)
-    : FServices(services), FNameRequest(services.NameRequest), FReportError(std::move(reportError))
+TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows, TReportError reportError)
+    : FServices(services), FWindows(windows), FNameRequest(services.NameRequest), FReportError(std::move(reportError))
 {
     FServices.NameRequest = [this] {
         ++FPromptDepth;
         const TScopeExit leave([this]() noexcept { --FPromptDepth; });
         return FNameRequest();
     };
+    // Between the slices of a large text the loop takes further copies; they wait behind this clip.
+    FServices.Yield = [this] {
+        ++FWriteDepth;
+        const TScopeExit leave([this]() noexcept { --FWriteDepth; });
+        FWindows.ProcessMessages();
+    };
+    // Without a window of its own the queue saves each clip inside its notification instead.
+    FWnd = FWindows.AllocateHWnd(TWndMethod::Of<&TCaptureQueue::WndProc>(this));
+}
+
+TCaptureQueue::~TCaptureQueue()
+{
+    if (FWnd != 0)
+        FWindows.DeallocateHWnd(FWnd);
 }
 
 void TCaptureQueue::ClipChange()
@@ -23,12 +37,39 @@ void TCaptureQueue::ClipChange()
         return;
     // Queued behind any clip still waiting, so that clips are saved in the order they were copied.
     FPending.push_back(FServices.Clipboard.GetText());
-    DrainPending();
+    ScheduleDrain();
 }
 
 void TCaptureQueue::Resume()
 {
     FHeld = false;
+    ScheduleDrain();
+}
+
+void TCaptureQueue::Flush()
+{
+    FHeld = false;
+    DrainPending();
+}
+
+void TCaptureQueue::WndProc(TMessage& message)
+{
+    if (message.Msg != KDrainMessage) {
+        message.Result = FWindows.DefWindowProc(FWnd, message.Msg, message.WParam, message.LParam);
+        return;
+    }
+    FDrainPosted = false;
+    DrainPending();
+}
+
+void TCaptureQueue::ScheduleDrain()
+{
+    if (FDrainPosted)
+        return;
+    if (FWnd != 0 && FWindows.PostMessage(FWnd, KDrainMessage, 0, 0)) {
+        FDrainPosted = true;
+        return;
+    }
     DrainPending();
 }
 
@@ -43,9 +84,9 @@ void TCaptureQueue::Save(const std::string& text)
 
 void TCaptureQueue::DrainPending()
 {
-    // A drain may run nested inside the confirmation of a clip an outer drain is saving; both take
-    // from the front, so the order holds.
-    while (!FPending.empty() && !PromptShowing() && !FHeld) {
+    // A drain may run nested inside the confirmation or the error report of a clip an outer drain is
+    // saving; both take from the front, so the order holds.
+    while (!FPending.empty() && !PromptShowing() && FWriteDepth == 0 && !FHeld) {
         const std::string text = std::move(FPending.front());
         FPending.pop_front();
         Save(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ClipSaving.h"
+#include "platform/Messages.h"
 
 #include <deque>
 #include <exception>
@@ -9,44 +10,60 @@
 
 namespace quillbox {
 
-// Turns clipboard change notifications into saved clips. The text is taken once, at the
-// notification, so each file holds the text that caused it. A notification that arrives while the
-// file-name prompt is showing is queued with its text and saved, with its own prompt, as soon as the
-// capture holding the prompt has finished; queued clips keep their order. Elsewhere a notification
-// that arrives inside a nested loop (the overwrite confirmation, an error box) is saved at once.
-// Errors are handed to the error report, never raised, so the notification still travels on.
+// Turns clipboard change notifications into saved clips. The text is taken once, inside the
+// notification, and the handler returns at once, so the notification travels on to the next viewer
+// without waiting for a prompt or a slow disk. The clip is saved afterwards, from a message the queue
+// posts to its own hidden window: clips keep the order of their copies, and a copy that arrives while
+// a clip is being saved (its name prompt showing, or a large text being written in slices with the
+// message loop running between them) waits behind it. A notification that arrives inside another
+// nested loop (the overwrite confirmation, an error box) is saved from that loop.
+// Invariant: one notification queues at most one clip, and every queued clip is saved (or its error
+// reported) exactly once, also when the loop ends with clips still waiting (Flush).
+// Errors are handed to the error report, never raised.
 class TCaptureQueue
 {
 public:
-    using TReportError = std::function<void(const std::exception&)>;
+    using TReportError = std::function<void(const std::exception& error)>;
 
-    // `services` gives the prompt and confirmation; the queue watches the prompt through its own
-    // wrapper of NameRequest.
-    TCaptureQueue(const TCaptureServices& services, TReportError reportError);
+    // The message the queue posts to itself to save what is waiting.
+    static constexpr std::uint32_t KDrainMessage = wm::WM_USER + 0x51;
+
+    // `services` gives the prompt and confirmation; the queue watches the prompt and the slices of a
+    // large write through its own wrappers.
+    TCaptureQueue(const TCaptureServices& services, IWindows& windows, TReportError reportError);
     TCaptureQueue(const TCaptureQueue&) = delete;
     TCaptureQueue& operator=(const TCaptureQueue&) = delete;
-    ~TCaptureQueue() = default;
+    ~TCaptureQueue();
 
-    // One clipboard change notification.
+    // One clipboard change notification: takes the change's text and returns.
     void ClipChange();
 
-    // While held, clips are queued with their text and saved once Resume is called: the program
-    // holds them until the file-name prompt exists.
+    // While held, clips wait, and are saved once Resume is called: the program holds them until the
+    // file-name prompt exists.
     void Hold() { FHeld = true; }
     void Resume();
+    // Saves every clip still waiting, now: for the end of the program, when no loop is left to
+    // dispatch the queue's message.
+    void Flush();
 
     bool PromptShowing() const { return FPromptDepth > 0; }
     std::size_t Pending() const { return FPending.size(); }
 
 private:
-    void Save(const std::string& text);
+    void WndProc(TMessage& message);
+    void ScheduleDrain();
     void DrainPending();
+    void Save(const std::string& text);
 
     TCaptureServices FServices;
+    IWindows& FWindows;
     std::function<std::string()> FNameRequest;
     TReportError FReportError;
     std::deque<std::string> FPending;
+    THandle FWnd = 0;
+    bool FDrainPosted = false;
     int FPromptDepth = 0;
+    int FWriteDepth = 0;
     bool FHeld = false;
 };
 

@@ -136,7 +136,16 @@ void SaveClip(const TCaptureServices& services, const std::string& text)
     auto file = fnumber == 1 ? OpenTyped(services, path) : OpenNumbered(services.Files, path);
 
     try {
-        file->Write(text);
+        const std::string_view bytes = text;
+        for (std::size_t at = 0;;) {
+            const std::string_view slice = bytes.substr(at, KWriteSlice);
+            file->Write(slice);
+            at += slice.size();
+            if (at >= bytes.size())
+                break;
+            if (services.Yield)
+                services.Yield();
+        }
     } catch (...) {
         // The file is closed on the way out; a failing close reports instead of the write.
         file->Close();

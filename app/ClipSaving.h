@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,7 +17,8 @@ inline constexpr const char* KOverwriteQuestion = "既に同じﾌｧｲﾙ名�
 
 // What a capture works with. NameRequest shows the file-name prompt modally and gives the text typed;
 // ConfirmOverwrite asks the overwrite confirmation with the message given and tells whether the user
-// chose OK. Only file naming style 1 calls them.
+// chose OK. Only file naming style 1 calls them. Yield, when set, is called between the slices of a
+// large text, so that the program can take further copies while it writes.
 struct TCaptureServices
 {
     IClipboard& Clipboard;
@@ -25,7 +27,11 @@ struct TCaptureServices
     IFileSystem& Files;
     std::function<std::string()> NameRequest;
     std::function<bool(const std::string& message)> ConfirmOverwrite;
+    std::function<void()> Yield = {};
 };
+
+// A text longer than this is written in slices of this size, with Yield called between them.
+inline constexpr std::size_t KWriteSlice = std::size_t{1} << 20;
 
 // The date directory name of directory naming style `dnumber` on `date`. A style outside 0 to 3
 // is taken as style 0, so every clip still gets a directory.

@@ -21,6 +21,9 @@ int RunProgram()
         // Clips copied while the forms were being made are saved now that the prompt exists.
         Form1->Captures().Resume();
         application.Run();
+        // Clips the ended loop left waiting are saved before the forms go (a prompt shown now closes
+        // at once, as the application has ended, and its clip is numbered).
+        Form1->Captures().Flush();
     } catch (const std::exception& error) {
         application.ShowLastResort(error);
         return 1;

@@ -67,7 +67,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     FCaptures = std::make_unique<quillbox::TCaptureQueue>(
         quillbox::TCaptureServices{platform.Clipboard(), platform.Registry(), platform.Clock(), platform.Files(),
                                    &RequestName, &ConfirmOverwrite},
-        [](const std::exception& error) { Application->ShowException(error); });
+        platform.Windows(), [](const std::exception& error) { Application->ShowException(error); });
     // The detector joins while the resource is read, before the prompt exists: clips wait until then.
     FCaptures->Hold();
 

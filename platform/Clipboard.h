@@ -4,7 +4,12 @@
 
 namespace quillbox {
 
-// The system clipboard, as far as the capture reads it.
+// The system clipboard, as far as the capture reads it. The platform sends WM_DRAWCLIPBOARD to the head
+// of the viewer chain once for each change another program makes, and while that notification is
+// delivered the three questions below answer for that change: the capture asks HasText first, then
+// DoNotRecord, then GetText, all before the handler returns. A platform may fetch the change's content
+// when it happens (on a thread of its own) or take it at HasText; either way it gives the text of one
+// change at most once, so one change never becomes two clips.
 class IClipboard
 {
 public:

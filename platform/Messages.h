@@ -80,6 +80,10 @@ public:
     // Delivers a message and returns the receiver's answer once it has been processed; 0 for a
     // window that does not exist.
     virtual std::uint32_t SendMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) = 0;
+    // Puts a message in the GUI thread's queue and returns at once; the window's method gets it when a
+    // message loop (the main one or a nested one) next dispatches waiting messages, after every message
+    // posted before it. False when the message could not be queued (no such window, or a full queue).
+    virtual bool PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) = 0;
     // The platform's default answer to a message the window does not handle itself.
     virtual std::uint32_t DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) = 0;
 

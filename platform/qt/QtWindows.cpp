@@ -60,6 +60,16 @@ std::uint32_t TQtWindows::SendMessage(THandle wnd, std::uint32_t msg, std::uint3
     return message.Result;
 }
 
+bool TQtWindows::PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || FWindows.count(wnd) == 0)
+        return false;
+    // Delivered from the event loop that runs next, nested or not; a window gone by then gets nothing.
+    return QMetaObject::invokeMethod(
+        application, [this, wnd, msg, wParam, lParam] { SendMessage(wnd, msg, wParam, lParam); }, Qt::QueuedConnection);
+}
+
 std::uint32_t TQtWindows::DefWindowProc(THandle, std::uint32_t msg, std::uint32_t, std::uint32_t)
 {
     // Windows answers TRUE to the end-of-session query, letting the session end

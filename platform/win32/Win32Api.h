@@ -18,5 +18,6 @@
 #undef CreateDirectory
 #undef DefWindowProc
 #undef FormatMessage
+#undef PostMessage
 #undef SendMessage
 #undef Shell_NotifyIcon

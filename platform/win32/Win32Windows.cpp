@@ -124,6 +124,11 @@ std::uint32_t TWin32Windows::SendMessage(THandle wnd, std::uint32_t msg, std::ui
     return static_cast<std::uint32_t>(::SendMessageW(ToHwnd(wnd), msg, ToWParam(wParam), ToLParam(lParam)));
 }
 
+bool TWin32Windows::PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)
+{
+    return wnd != 0 && ::PostMessageW(ToHwnd(wnd), msg, ToWParam(wParam), ToLParam(lParam)) != FALSE;
+}
+
 std::uint32_t TWin32Windows::DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)
 {
     return static_cast<std::uint32_t>(::DefWindowProcW(ToHwnd(wnd), msg, ToWParam(wParam), ToLParam(lParam)));

@@ -29,6 +29,7 @@ public:
     THandle SetClipboardViewer(THandle wnd) override;
     bool ChangeClipboardChain(THandle wnd, THandle next) override;
     std::uint32_t SendMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
+    bool PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     std::uint32_t DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     bool ShowWindow(THandle wnd, int cmdShow) override;
     TPoint GetCursorPos() override;

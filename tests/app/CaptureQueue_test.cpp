@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include "CaptureFixture.h"
+#include "fake/FakeWindows.h"
 
 namespace quillbox::test {
 namespace {
@@ -13,15 +14,23 @@ using TNames = std::vector<std::string>;
 class CaptureQueueTest : public CaptureTest
 {
 protected:
-    // A copy in another program: the clipboard changes and the notification arrives.
+    // A copy in another program: the clipboard changes, the notification arrives, and the loop that
+    // runs at that moment (the main one, or the nested one of a prompt or a confirmation) goes on.
     void Copy(const std::string& text)
+    {
+        Notify(text);
+        FWindows.ProcessMessages();
+    }
+    // Only the notification: the loop has not run yet.
+    void Notify(const std::string& text)
     {
         FClipboard.SetText(text);
         FQueue.ClipChange();
     }
 
     std::vector<std::string> FReports;
-    TCaptureQueue FQueue{Services(), [this](const std::exception& e) { FReports.push_back(e.what()); }};
+    TFakeWindows FWindows;
+    TCaptureQueue FQueue{Services(), FWindows, [this](const std::exception& e) { FReports.push_back(e.what()); }};
 };
 
 TEST_F(CaptureQueueTest, ClipboardWithoutTextLeavesNoTrace)
@@ -42,8 +51,7 @@ TEST_F(CaptureQueueTest, CopyMarkedNotToBeRecordedLeavesNoTrace)
     EXPECT_TRUE(List().empty());
     EXPECT_EQ(FClipboard.GetTextCalls(), 0) << "the secret was read";
 
-    FClipboard.SetText("plain");
-    FQueue.ClipChange();
+    Copy("plain");
     EXPECT_EQ(Clip("980304/1.txt"), "plain");
 }
 
@@ -150,6 +158,65 @@ TEST_F(CaptureQueueTest, FailingQueuedClipDoesNotStopTheOnesBehindIt)
     EXPECT_EQ(FReports, TNames{"不正なﾌｧｲﾙ名です"});
     EXPECT_EQ(List("980304"), (TNames{"a.txt", "c.txt"}));
     EXPECT_EQ(Clip("980304/c.txt"), "third");
+}
+
+TEST_F(CaptureQueueTest, TheNotificationReturnsBeforeTheClipIsSaved)
+{
+    // The prompt must not hold the notification: it is shown from the loop, after the handler returned.
+    SetStyles(0, 1);
+    Type({"named"});
+    Notify("text");
+    EXPECT_EQ(FPrompts, 0);
+    EXPECT_EQ(FQueue.Pending(), 1u);
+    EXPECT_TRUE(List().empty());
+    FWindows.ProcessMessages();
+    EXPECT_EQ(FPrompts, 1);
+    EXPECT_EQ(Clip("980304/named.txt"), "text");
+    // The message it posted is spent: dispatching again saves nothing twice.
+    FWindows.ProcessMessages();
+    EXPECT_EQ(List("980304"), TNames{"named.txt"});
+}
+
+TEST_F(CaptureQueueTest, CopiesMadeWhileALargeTextIsWrittenAreSavedAfterItInOrder)
+{
+    const std::string large(3 * KWriteSlice + 17, 'L');
+    int copiesDuringWrite = 0;
+    // Another program copies each time the loop runs between two slices.
+    std::function<void()> copyDuringWrite = [&] {
+        if (copiesDuringWrite == 3)
+            return;
+        Notify("small " + std::to_string(++copiesDuringWrite));
+        FWindows.Post(copyDuringWrite);
+    };
+    Notify(large);
+    FWindows.Post(copyDuringWrite);
+    while (FWindows.Waiting() > 0)
+        FWindows.ProcessMessages();
+    EXPECT_EQ(copiesDuringWrite, 3);
+    EXPECT_EQ(List("980304"), (TNames{"1.txt", "2.txt", "3.txt", "4.txt"}));
+    EXPECT_EQ(Clip("980304/1.txt"), large);
+    EXPECT_EQ(Clip("980304/2.txt"), "small 1");
+    EXPECT_EQ(Clip("980304/4.txt"), "small 3");
+    EXPECT_EQ(FQueue.Pending(), 0u);
+}
+
+TEST_F(CaptureQueueTest, WithoutAQueueEachClipIsSavedInItsNotification)
+{
+    FWindows.RefusePosts = true;
+    Notify("at once");
+    EXPECT_EQ(Clip("980304/1.txt"), "at once");
+    EXPECT_EQ(FQueue.Pending(), 0u);
+}
+
+TEST_F(CaptureQueueTest, FlushSavesWhatTheEndedLoopLeftWaiting)
+{
+    FQueue.Hold();
+    Copy("first");
+    Notify("second");
+    EXPECT_EQ(FQueue.Pending(), 2u);
+    FQueue.Flush();
+    EXPECT_EQ(Clip("980304/1.txt"), "first");
+    EXPECT_EQ(Clip("980304/2.txt"), "second");
 }
 
 } // namespace

@@ -302,6 +302,38 @@ TEST_F(ProgramTest, CopyDuringThePromptIsQueuedAndPromptedAfter)
     EXPECT_EQ(Clip("980304/b.txt"), "second");
 }
 
+TEST_F(ProgramTest, AnotherViewerHearsEachCopyAtOnceWhileThePromptIsOpen)
+{
+    SetStyles("0", "1");
+    TFakeViewer other(FPlatform.FakeWindows);
+    other.Join();
+    int drawsAtStart = 0;
+    FUser.Check([&] { drawsAtStart = other.Draws; });
+    FUser.Copy("first");
+    FUser.Check([&] {
+        ExpectFreshPrompt();
+        EXPECT_EQ(other.Draws, drawsAtStart + 1) << "the prompt held the notification";
+    });
+    FUser.Copy("second").Copy("third");
+    FUser.Check([&] { EXPECT_EQ(other.Draws, drawsAtStart + 3); });
+    FUser.Type("a").Key(TKey::Enter).Type("b").Key(TKey::Enter).Type("c").Key(TKey::Enter);
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(other.Draws, drawsAtStart + 3) << "a copy was announced twice";
+    EXPECT_EQ(Clip("980304/a.txt"), "first");
+    EXPECT_EQ(Clip("980304/b.txt"), "second");
+    EXPECT_EQ(Clip("980304/c.txt"), "third");
+}
+
+TEST_F(ProgramTest, ClipsStillWaitingWhenTheProgramEndsAreSaved)
+{
+    SetStyles("0", "1");
+    FUser.Copy("shown").Copy("waiting 1").Copy("waiting 2").Type("typed").PressTray().Choose(KClose);
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(Clip("980304/typed.txt"), "shown");
+    EXPECT_EQ(Clip("980304/1.txt"), "waiting 1");
+    EXPECT_EQ(Clip("980304/2.txt"), "waiting 2");
+}
+
 TEST_F(ProgramTest, CloseDuringThePromptStillSavesTheClip)
 {
     const struct

@@ -89,6 +89,8 @@ void TFakeForms::RunLoop(const std::function<bool()>& done)
 {
     ++FDepth;
     while (!done() && !FSessionEnded) {
+        if (DispatchPosted && DispatchPosted())
+            continue;
         if (Script.empty()) {
             if (FDepth > 1) {
                 ADD_FAILURE() << "the script ran out while a nested loop waited for the user";

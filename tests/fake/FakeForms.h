@@ -95,6 +95,9 @@ public:
     std::vector<TBox> Errors;
     std::vector<TBox> Fatal;
     std::function<void()> DuringErrorBox;
+    // Runs one message posted to a hidden window; false when none waits. A loop dispatches what
+    // waits before it turns to the user.
+    std::function<bool()> DispatchPosted;
 
 private:
     friend class TFakeFormView;

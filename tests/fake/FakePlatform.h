@@ -75,6 +75,7 @@ public:
         FakeMenus.Choose = [this](const std::vector<std::string>& captions) {
             return FakeForms.TakeMenuChoice(captions);
         };
+        FakeForms.DispatchPosted = [this] { return FakeWindows.DispatchOne(); };
         FPrevious = InstallPlatform(this);
     }
     ~TFakePlatform() override { InstallPlatform(FPrevious); }

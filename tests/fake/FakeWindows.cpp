@@ -47,6 +47,24 @@ std::uint32_t TFakeWindows::SendMessage(THandle wnd, std::uint32_t msg, std::uin
     return message.Result;
 }
 
+bool TFakeWindows::PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)
+{
+    if (RefusePosts || FWindows.count(wnd) == 0)
+        return false;
+    Post([this, wnd, msg, wParam, lParam] { SendMessage(wnd, msg, wParam, lParam); });
+    return true;
+}
+
+bool TFakeWindows::DispatchOne()
+{
+    if (FQueue.empty())
+        return false;
+    auto work = std::move(FQueue.front());
+    FQueue.pop_front();
+    work();
+    return true;
+}
+
 std::uint32_t TFakeWindows::DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t, std::uint32_t)
 {
     DefCalls.push_back({wnd, msg});
@@ -62,10 +80,9 @@ bool TFakeWindows::SetForegroundWindow(THandle wnd)
 void TFakeWindows::ProcessMessages()
 {
     ++ProcessMessagesCalls;
-    auto waiting = std::move(FQueue);
-    FQueue.clear();
-    for (auto& work : waiting)
-        work();
+    // What waits now, in order; work posted meanwhile waits for the next dispatch.
+    for (std::size_t waiting = FQueue.size(); waiting > 0 && DispatchOne(); --waiting) {
+    }
 }
 
 TFakeViewer::TFakeViewer(TFakeWindows& windows) : FWindows(windows)

@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ public:
     THandle SetClipboardViewer(THandle wnd) override;
     bool ChangeClipboardChain(THandle wnd, THandle next) override;
     std::uint32_t SendMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
+    bool PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     std::uint32_t DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     bool ShowWindow(THandle wnd, int cmdShow) override
     {
@@ -47,6 +49,12 @@ public:
     void SetCursor(TPoint at) { FCursor = at; }
     // Work that "waits in the queue" until ProcessMessages runs it.
     void Post(std::function<void()> work) { FQueue.push_back(std::move(work)); }
+    // Runs the oldest waiting work; false when nothing waits. A message loop runs these before it
+    // waits for the user.
+    bool DispatchOne();
+    std::size_t Waiting() const { return FQueue.size(); }
+    // Whether PostMessage refuses, as a full queue would.
+    bool RefusePosts = false;
 
     std::vector<TDefCall> DefCalls;
     std::vector<THandle> ForegroundCalls;
@@ -57,7 +65,7 @@ public:
 
 private:
     std::map<THandle, TWndMethod> FWindows;
-    std::vector<std::function<void()>> FQueue;
+    std::deque<std::function<void()>> FQueue;
     THandle FHead = 0;
     THandle FNext = 0x100;
     TPoint FCursor;

@@ -65,6 +65,24 @@ private slots:
         QCOMPARE(window.Received.size(), std::size_t(1));
     }
 
+    void PostMessageDeliversFromTheLoopInOrder()
+    {
+        TRecordingWindow window;
+        const THandle kept = Windows().AllocateHWnd(window.Method());
+        const THandle gone = Windows().AllocateHWnd(window.Method());
+        QVERIFY(Windows().PostMessage(kept, wm::WM_USER + 1, 1, 0));
+        QVERIFY(Windows().PostMessage(gone, wm::WM_USER + 2, 2, 0));
+        QVERIFY(Windows().PostMessage(kept, wm::WM_USER + 3, 3, 0));
+        QVERIFY(window.Received.empty());
+        Windows().DeallocateHWnd(gone);
+        QVERIFY(!Windows().PostMessage(gone, wm::WM_USER, 0, 0));
+        Windows().ProcessMessages();
+        QCOMPARE(window.Received.size(), std::size_t(2));
+        QCOMPARE(window.Received[0].Msg, wm::WM_USER + 1);
+        QCOMPARE(window.Received[1].Msg, wm::WM_USER + 3);
+        Windows().DeallocateHWnd(kept);
+    }
+
     void AnExceptionNeverLeavesAWindow()
     {
         TRecordingWindow window;
