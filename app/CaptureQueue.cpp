@@ -14,6 +14,7 @@ TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows
         const TScopeExit leave([this]() noexcept { --FPromptDepth; });
         return FNameRequest();
     };
+    FServices.ReportError = [this](const std::exception& error) { FReportError(error); };
     // Between the slices of a large text the loop takes further copies; they wait behind this clip.
     FServices.Yield = [this] {
         ++FWriteDepth;
@@ -36,7 +37,12 @@ void TCaptureQueue::ClipChange()
     if (!FServices.Clipboard.HasText() || FServices.Clipboard.DoNotRecord())
         return;
     // Queued behind any clip still waiting, so that clips are saved in the order they were copied.
-    FPending.push_back(FServices.Clipboard.GetText());
+    std::string text = FServices.Clipboard.GetText();
+    try {
+        FPending.push_back({TakeClip(FServices, std::move(text)), nullptr});
+    } catch (const std::exception&) {
+        FPending.push_back({{}, std::current_exception()});
+    }
     ScheduleDrain();
 }
 
@@ -73,10 +79,12 @@ void TCaptureQueue::ScheduleDrain()
     DrainPending();
 }
 
-void TCaptureQueue::Save(const std::string& text)
+void TCaptureQueue::Save(const TPending& pending)
 {
     try {
-        SaveClip(FServices, text);
+        if (pending.Error)
+            std::rethrow_exception(pending.Error);
+        SaveClip(FServices, pending.Clip);
     } catch (const std::exception& e) {
         FReportError(e);
     }
@@ -87,9 +95,9 @@ void TCaptureQueue::DrainPending()
     // A drain may run nested inside the confirmation or the error report of a clip an outer drain is
     // saving; both take from the front, so the order holds.
     while (!FPending.empty() && !PromptShowing() && FWriteDepth == 0 && !FHeld) {
-        const std::string text = std::move(FPending.front());
+        const TPending pending = std::move(FPending.front());
         FPending.pop_front();
-        Save(text);
+        Save(pending);
     }
 }
 

@@ -11,15 +11,14 @@
 namespace quillbox {
 
 // Turns clipboard change notifications into saved clips. The text is taken once, inside the
-// notification, and the handler returns at once, so the notification travels on to the next viewer
-// without waiting for a prompt or a slow disk. The clip is saved afterwards, from a message the queue
-// posts to its own hidden window: clips keep the order of their copies, and a copy that arrives while
-// a clip is being saved (its name prompt showing, or a large text being written in slices with the
-// message loop running between them) waits behind it. A notification that arrives inside another
-// nested loop (the overwrite confirmation, an error box) is saved from that loop.
-// Invariant: one notification queues at most one clip, and every queued clip is saved (or its error
-// reported) exactly once, also when the loop ends with clips still waiting (Flush).
-// Errors are handed to the error report, never raised.
+// notification, with the date and settings of that moment, and the handler returns at once, so the notification travels
+// on to the next viewer without waiting for a prompt or a slow disk. The clip is saved afterwards, from a message the
+// queue posts to its own hidden window: clips keep the order of their copies, and a copy that arrives while a clip is
+// being saved (its name prompt showing, or a large text being written in slices with the message loop running between
+// them) waits behind it. A notification that arrives inside another nested loop (the overwrite confirmation, an error
+// box) is saved from that loop. Invariant: one notification queues at most one clip, and every queued clip is saved (or
+// its error reported) exactly once, also when the loop ends with clips still waiting (Flush). Errors are handed to the
+// error report, never raised.
 class TCaptureQueue
 {
 public:
@@ -35,7 +34,7 @@ public:
     TCaptureQueue& operator=(const TCaptureQueue&) = delete;
     ~TCaptureQueue();
 
-    // One clipboard change notification: takes the change's text and returns.
+    // One clipboard change notification: takes the change's text, date and settings and returns.
     void ClipChange();
 
     // While held, clips wait, and are saved once Resume is called: the program holds them until the
@@ -50,16 +49,23 @@ public:
     std::size_t Pending() const { return FPending.size(); }
 
 private:
+    // A clip waiting to be saved, or the error that taking it raised, reported in its turn.
+    struct TPending
+    {
+        TClip Clip;
+        std::exception_ptr Error;
+    };
+
     void WndProc(TMessage& message);
     void ScheduleDrain();
     void DrainPending();
-    void Save(const std::string& text);
+    void Save(const TPending& pending);
 
     TCaptureServices FServices;
     IWindows& FWindows;
     std::function<std::string()> FNameRequest;
     TReportError FReportError;
-    std::deque<std::string> FPending;
+    std::deque<TPending> FPending;
     THandle FWnd = 0;
     bool FDrainPosted = false;
     int FPromptDepth = 0;

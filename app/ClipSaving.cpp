@@ -81,6 +81,21 @@ std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& d
     }
 }
 
+// The file of a typed name; null when the user is to be asked for another name (the name is taken and
+// the overwrite was declined).
+std::unique_ptr<IClipFile> OpenTypedName(const TCaptureServices& services, const std::string& path)
+{
+    CheckPathLength(path, services.Files);
+    if (!services.Files.FileExists(path)) {
+        if (auto file = OpenNew(services.Files, path))
+            return file;
+    }
+    // Taken, whether it was there when tested or another process made it since.
+    if (services.ConfirmOverwrite(KOverwriteQuestion))
+        return services.Files.OpenForWriting(path, TCreateMode::CreateAlways);
+    return nullptr;
+}
+
 std::unique_ptr<IClipFile> OpenTyped(const TCaptureServices& services, const std::string& directory)
 {
     const std::string prefix = directory + services.Files.PathDelimiter();
@@ -88,15 +103,16 @@ std::unique_ptr<IClipFile> OpenTyped(const TCaptureServices& services, const std
         const std::string name = services.NameRequest();
         if (name.empty())
             return OpenNumbered(services.Files, directory);
-        const std::string path = prefix + name + ".txt";
-        CheckPathLength(path, services.Files);
-        if (!services.Files.FileExists(path)) {
-            if (auto file = OpenNew(services.Files, path))
+        try {
+            if (auto file = OpenTypedName(services, prefix + name + ".txt"))
                 return file;
+        } catch (const EInOutError& error) {
+            // A name the file system will not take (too long, a missing directory, a read-only file)
+            // must not cost the clip: the user hears why and gives another name, or none for a number.
+            if (!services.ReportError)
+                throw;
+            services.ReportError(error);
         }
-        // Taken, whether it was there when tested or another process made it since.
-        if (services.ConfirmOverwrite(KOverwriteQuestion))
-            return services.Files.OpenForWriting(path, TCreateMode::CreateAlways);
     }
 }
 
@@ -110,17 +126,27 @@ std::string DateDirectoryName(std::int32_t dnumber, const TLocalDateTime& date)
     return FormatDateTime(KDatePatterns[style], date);
 }
 
-void SaveClip(const TCaptureServices& services, const std::string& text)
+TClip TakeClip(const TCaptureServices& services, std::string text)
 {
-    std::int32_t dnumber = 0;
-    std::int32_t fnumber = 0;
+    TClip clip{std::move(text), {}, 0, 0};
     {
         TRegIniFile store(services.Registry, "\\Software\\Quillbox");
-        dnumber = store.ReadInteger("Directory", "DNumber", 0);
-        fnumber = store.ReadInteger("File", "FNumber", 0);
+        clip.DNumber = store.ReadInteger("Directory", "DNumber", 0);
+        clip.FNumber = store.ReadInteger("File", "FNumber", 0);
     }
+    clip.Time = services.Clock.Now();
+    return clip;
+}
 
-    const std::string directory = DateDirectoryName(dnumber, services.Clock.Now());
+void SaveClip(const TCaptureServices& services, std::string text)
+{
+    SaveClip(services, TakeClip(services, std::move(text)));
+}
+
+void SaveClip(const TCaptureServices& services, const TClip& clip)
+{
+    const std::string& text = clip.Text;
+    const std::string directory = DateDirectoryName(clip.DNumber, clip.Time);
     if (!services.Files.DirectoryExists(directory)) {
         try {
             services.Files.CreateDirectory(directory);
@@ -133,7 +159,7 @@ void SaveClip(const TCaptureServices& services, const std::string& text)
 
     const std::string path = services.Files.CurrentDirectory() + services.Files.PathDelimiter() + directory;
     // Any style but the typed names numbers the clip: nothing is ever written to a bare ".txt".
-    auto file = fnumber == 1 ? OpenTyped(services, path) : OpenNumbered(services.Files, path);
+    auto file = clip.FNumber == 1 ? OpenTyped(services, path) : OpenNumbered(services.Files, path);
 
     try {
         const std::string_view bytes = text;

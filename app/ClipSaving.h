@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -18,7 +19,9 @@ inline constexpr const char* KOverwriteQuestion = "既に同じﾌｧｲﾙ名�
 // What a capture works with. NameRequest shows the file-name prompt modally and gives the text typed;
 // ConfirmOverwrite asks the overwrite confirmation with the message given and tells whether the user
 // chose OK. Only file naming style 1 calls them. Yield, when set, is called between the slices of a
-// large text, so that the program can take further copies while it writes.
+// large text, so that the program can take further copies while it writes. ReportError, when set,
+// shows the error of a typed name that cannot be opened, after which the prompt asks again; without
+// it that error ends the capture.
 struct TCaptureServices
 {
     IClipboard& Clipboard;
@@ -28,6 +31,17 @@ struct TCaptureServices
     std::function<std::string()> NameRequest;
     std::function<bool(const std::string& message)> ConfirmOverwrite;
     std::function<void()> Yield = {};
+    std::function<void(const std::exception& error)> ReportError = {};
+};
+
+// One clip as it was copied: its text, and the date and settings of that moment, so that a clip
+// saved later (after a prompt for an earlier one) still goes where it would have gone at its copy.
+struct TClip
+{
+    std::string Text;
+    TLocalDateTime Time;
+    std::int32_t DNumber = 0;
+    std::int32_t FNumber = 0;
 };
 
 // A text longer than this is written in slices of this size, with Yield called between them.
@@ -37,11 +51,17 @@ inline constexpr std::size_t KWriteSlice = std::size_t{1} << 20;
 // is taken as style 0, so every clip still gets a directory.
 std::string DateDirectoryName(std::int32_t dnumber, const TLocalDateTime& date);
 
-// Saves `text` as one new clip file: reads both settings afresh, makes today's date directory under
+// `text` as a clip copied now: reads both settings afresh and takes the date. Raises the store's
+// ERegistryException when a setting cannot be read.
+TClip TakeClip(const TCaptureServices& services, std::string text);
+
+// Saves `clip` as one new clip file: makes its date directory under
 // the current directory when it is missing, chooses the file name (the smallest free number, or a
 // typed name with the overwrite confirmation when it is taken) and writes the bytes unchanged.
 // A numbered or fresh typed file is created exclusively, so a file another process made meanwhile
 // is never overwritten. Raises the store's ERegistryException or EInOutError when a step fails.
-void SaveClip(const TCaptureServices& services, const std::string& text);
+void SaveClip(const TCaptureServices& services, const TClip& clip);
+// TakeClip, then SaveClip.
+void SaveClip(const TCaptureServices& services, std::string text);
 
 } // namespace quillbox

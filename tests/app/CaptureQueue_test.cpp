@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 
+#include <filesystem>
+
 #include "CaptureFixture.h"
 #include "fake/FakeWindows.h"
 
@@ -152,12 +154,64 @@ TEST_F(CaptureQueueTest, FailingQueuedClipDoesNotStopTheOnesBehindIt)
             Copy("second");
             Copy("third");
         }
+        if (showing == 2)
+            FFiles.FailWriteAfter(2, 112);
     };
-    Type({"a", "missing/b", "c"});
+    Type({"a", "b", "c"});
     Copy("first");
-    EXPECT_EQ(FReports, TNames{"不正なﾌｧｲﾙ名です"});
-    EXPECT_EQ(List("980304"), (TNames{"a.txt", "c.txt"}));
+    EXPECT_EQ(FReports, TNames{"I/O ｴﾗｰ (112)"});
+    EXPECT_EQ(Clip("980304/a.txt"), "first");
     EXPECT_EQ(Clip("980304/c.txt"), "third");
+}
+
+TEST_F(CaptureQueueTest, ATypedNameThatCannotBeOpenedIsReportedAndAskedForAgain)
+{
+    const struct
+    {
+        const char* Name;
+        std::string Typed;
+        std::string Error;
+    } cases[] = {
+        {"too long for a path", std::string(300, 'n'), "不正なﾌｧｲﾙ名です"},
+        {"in a missing directory", "missing/name", "不正なﾌｧｲﾙ名です"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FReports.clear();
+        FPrompts = 0;
+        std::filesystem::remove_all("980304");
+        SetStyles(0, 1);
+        FFiles.SetMaxPath(200 + Base().size());
+        for (const std::string second : {"given", ""}) {
+            Type({c.Typed, second});
+            Copy("kept");
+            EXPECT_TRUE(FNames.empty()) << "the prompt was not asked again";
+            EXPECT_EQ(FReports, TNames(FPrompts / 2, c.Error));
+        }
+        EXPECT_EQ(List("980304"), (TNames{"1.txt", "given.txt"}));
+        EXPECT_EQ(Clip("980304/given.txt"), "kept");
+        EXPECT_EQ(Clip("980304/1.txt"), "kept");
+    }
+}
+
+TEST_F(CaptureQueueTest, AQueuedClipKeepsTheDateAndSettingsOfItsCopy)
+{
+    SetStyles(0, 1);
+    FClock.Set({1998, 3, 4, 23, 59, 58, 0});
+    OnPrompt = [this](int showing) {
+        if (showing != 1)
+            return;
+        Copy("at 23:59");
+        // Midnight passes and the user picks another style while the first prompt is still open.
+        FClock.Set({1998, 3, 5, 0, 0, 1, 0});
+        SetStyles(2, 0);
+    };
+    Type({"first", "second"});
+    Copy("first");
+    Copy("after midnight");
+    EXPECT_EQ(Clip("980304/first.txt"), "first");
+    EXPECT_EQ(Clip("980304/second.txt"), "at 23:59");
+    EXPECT_EQ(Clip("98年03月05日/1.txt"), "after midnight");
 }
 
 TEST_F(CaptureQueueTest, TheNotificationReturnsBeforeTheClipIsSaved)
