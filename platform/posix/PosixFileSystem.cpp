@@ -74,9 +74,11 @@ bool TPosixFileSystem::DirectoryExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Clips often hold private text (passwords, messages): date directories and clip files are the user's
+// alone, whatever the umask allows. A file that is overwritten keeps the mode it has.
 void TPosixFileSystem::CreateDirectory(const std::string& path)
 {
-    if (::mkdir(path.c_str(), 0777) != 0)
+    if (::mkdir(path.c_str(), 0700) != 0)
         RaiseInOutError(errno, TErrnoContext::Create);
 }
 
@@ -119,7 +121,7 @@ std::unique_ptr<IClipFile> TPosixFileSystem::OpenForWriting(const std::string& p
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (mode == TCreateMode::CreateNew ? O_EXCL : O_TRUNC);
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (mode == TCreateMode::CreateNew && errno == EEXIST)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +113,31 @@ TEST_F(PosixFileSystemTest, CreateNewRefusesAnyExistingEntryAndCreateAlwaysTrunc
     file->Write("new");
     file->Close();
     EXPECT_EQ(test::ReadFile("plain"), "new");
+}
+
+TEST_F(PosixFileSystemTest, DateDirectoriesAndClipFilesAreTheUsersAlone)
+{
+    // Under the usual umask new entries would be readable by everyone.
+    const mode_t previous = ::umask(022);
+    auto modeOf = [](const char* path) {
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::stat(path, &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    FFiles.CreateDirectory("980304");
+    FFiles.OpenForWriting("980304/1.txt", TCreateMode::CreateNew)->Close();
+    FFiles.OpenForWriting("980304/typed.txt", TCreateMode::CreateAlways)->Close();
+    test::WriteFile("980304/shared.txt", "old");
+    ASSERT_EQ(::chmod("980304/shared.txt", 0644), 0);
+    FFiles.OpenForWriting("980304/shared.txt", TCreateMode::CreateAlways)->Close();
+    ::umask(previous);
+
+    EXPECT_EQ(modeOf("980304"), 0700u);
+    EXPECT_EQ(modeOf("980304/1.txt"), 0600u);
+    EXPECT_EQ(modeOf("980304/typed.txt"), 0600u);
+    EXPECT_EQ(modeOf("980304/shared.txt"), 0644u) << "an overwritten file keeps its mode";
 }
 
 } // namespace
