@@ -214,7 +214,11 @@ void TForm::DoCreate()
 
 void TForm::Activate()
 {
-    if (FActiveControl != nullptr && FVisible)
+    // A form without an active control gives the focus to its first control in tab order, so that
+    // Enter and the keys reach a control from the first showing on, whichever view draws it.
+    if (FActiveControl == nullptr && FVisible)
+        SelectNext(nullptr, true);
+    else if (FActiveControl != nullptr && FVisible)
         FView->SetFocus(FActiveControl->Index());
     if (OnActivate.Assigned())
         OnActivate(this);

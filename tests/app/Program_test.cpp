@@ -119,6 +119,21 @@ TEST_F(ProgramTest, SettingsDialogIsNotModalAndShownOnce)
     EXPECT_EQ(Clip("980304/1.txt"), "while open");
 }
 
+TEST_F(ProgramTest, EnterRightAfterOpeningTheSettingsSavesThem)
+{
+    // No control is active in the dialog: the first in tab order, 設定完了!, takes the focus.
+    SetStyles("2", "1");
+    FUser.PressTray().Choose(KSettings);
+    FUser.Check([this] {
+        TFakeFormView* dialog = Showing(KSettings);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Focused, dialog->Find("設定完了!"));
+    });
+    FUser.Key(TKey::Enter);
+    FUser.Check([this] { EXPECT_EQ(Showing(KSettings), nullptr) << "Enter did nothing"; });
+    EXPECT_EQ(RunProgram(), 0);
+}
+
 TEST_F(ProgramTest, SavedSettingsGovernTheNextClipAndCancelKeepsTheChoiceShown)
 {
     FUser.PressTray().Choose(KSettings).Pick(0, 1).Click("ｷｬﾝｾﾙ");
