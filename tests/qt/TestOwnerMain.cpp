@@ -5,15 +5,18 @@
 //   quillbox_test_owner --die-mid-incr TEXT
 //                                     serves TEXT by INCR, but closes its connection after the first
 //                                     half; prints "died" then and exits
-//   quillbox_test_owner --sequence COUNT PERIOD_MS PREFIX
-//                                     makes COUNT copies, one every PERIOD_MS, each by a new owner (a
-//                                     new X client, as a new program would); copy i (from 1) serves
-//                                     "PREFIX i" followed by i % 50 dots. Prints "done ELAPSED_MS
-//                                     CLOSEST_MS" after the last one, which it goes on serving; CLOSEST_MS
-//                                     is the shortest time between two copies, as a loaded machine may
-//                                     delay one towards the next.
+//   quillbox_test_owner --sequence COUNT GAP_MS PREFIX [--log FILE]
+//                                     makes COUNT copies, each by a new owner (a new X client, as a new
+//                                     program would); copy i (from 1) serves "PREFIX i" followed by i % 50
+//                                     dots. Copy i+1 takes the selection no sooner than GAP_MS after copy i
+//                                     took it: a stall makes a gap longer, never shorter. GAP_MS 0 makes
+//                                     them back to back. Prints "done ELAPSED_MS CLOSEST_MS" after the last
+//                                     one, which it goes on serving; CLOSEST_MS is the shortest gap in
+//                                     server time.
+//   quillbox_test_owner --file PATH [--log FILE]
+//                                     serves PATH's bytes by INCR, in pieces of 256 KiB
 // It prints "owner" once it owns the selection (the first copy's, for --sequence) and runs until SIGTERM
-// or SIGINT.
+// or SIGINT. With --log, FILE gets a line per copy, written once its owner is gone (see TCopyLog).
 
 #include "TestSelectionOwner.h"
 
@@ -25,12 +28,17 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using quillbox::qt::test::TOwnerScript;
+using quillbox::qt::test::TServedClients;
 using quillbox::qt::test::TTestSelectionOwner;
 using TClock = std::chrono::steady_clock;
 
@@ -70,11 +78,78 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
+// One line per copy, tab-separated, for tests/e2e/linux/clip_losses.py: the copy's index, the server time
+// (ms) at which it took the selection, the server time at which a newer owner replaced it ("-" while none
+// did), the clients (hex) it served cleanly, those it served late, those that asked it only for something
+// else (each "-" when none; see TServedClients), and what it served: "text:" and the text (which holds
+// no tab or line end), or "file:" and the path whose bytes it served.
+class TCopyLog
+{
+public:
+    explicit TCopyLog(const std::string& path)
+    {
+        if (!path.empty()) {
+            FOut.open(path, std::ios::trunc);
+            FOut << "# index\towned\treplaced\tclean\tlate\tother\tcopied\n";
+            FOut.flush();
+        }
+    }
+
+    // Written as the owner goes: `replaced` is the next copy's time, for when its SelectionClear has not
+    // been read yet.
+    void Write(long index, const TTestSelectionOwner& owner, std::optional<xcb_timestamp_t> replaced,
+               const std::string& copied)
+    {
+        if (!FOut.is_open())
+            return;
+        const xcb_timestamp_t cleared = owner.ClearedAt();
+        if (cleared != XCB_CURRENT_TIME)
+            replaced = cleared;
+        const TServedClients served = owner.Served();
+        FOut << index << '\t' << owner.OwnedSince() << '\t' << (replaced ? std::to_string(*replaced) : "-") << '\t'
+             << Clients(served.Clean) << '\t' << Clients(served.Late) << '\t' << Clients(served.Other) << '\t' << copied
+             << '\n';
+        FOut.flush();
+    }
+
+private:
+    static std::string Clients(const std::vector<std::uint32_t>& clients)
+    {
+        std::string text;
+        for (const std::uint32_t client : clients) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%s%x", text.empty() ? "" : ",", client);
+            text += hex;
+        }
+        return text.empty() ? "-" : text;
+    }
+
+    std::ofstream FOut;
+};
+
 int ServeUntilEnd(const TOwnerScript& script)
 {
     const TTestSelectionOwner owner(script);
     Say("owner");
     WaitForEnd();
+    return 0;
+}
+
+int ServeFile(const std::string& path, const std::string& logPath)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "quillbox_test_owner: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    TOwnerScript script;
+    script.Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    script.IncrPiece = 256 * 1024;
+    TCopyLog log(logPath);
+    const TTestSelectionOwner owner(std::move(script));
+    Say("owner");
+    WaitForEnd();
+    log.Write(1, owner, std::nullopt, "file:" + path);
     return 0;
 }
 
@@ -93,44 +168,69 @@ int DieMidIncr(const std::string& text)
     return 0;
 }
 
-int Sequence(long count, long periodMs, const std::string& prefix)
+int Sequence(long count, long gapMs, const std::string& prefix, const std::string& logPath)
 {
-    std::deque<std::unique_ptr<TTestSelectionOwner>> owners;
-    const auto start = TClock::now();
-    auto previous = start;
-    auto closest = std::chrono::milliseconds(periodMs * 2);
-    for (long i = 1; i <= count; ++i) {
+    TCopyLog log(logPath);
+    std::deque<std::pair<long, std::unique_ptr<TTestSelectionOwner>>> owners;
+    const auto text = [&prefix](long i) {
+        return prefix + " " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), '.');
+    };
+    // Each owner is logged as it goes, with the next one's time as the moment it was replaced at the latest.
+    const auto retire = [&]() {
+        const xcb_timestamp_t next = owners[1].second->OwnedSince();
+        log.Write(owners.front().first, *owners.front().second, next, "text:" + text(owners.front().first));
+        owners.pop_front();
+    };
+    // Each owner connects while the one before owns the selection, and takes it when due: the gap is all
+    // that lies between two copies, not the time a client takes to connect.
+    const auto connect = [&text](long i) {
         TOwnerScript script;
-        script.Text = prefix + " " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), '.');
-        owners.push_back(std::make_unique<TTestSelectionOwner>(script));
+        script.Text = text(i);
+        script.TakeLater = true;
+        return std::make_unique<TTestSelectionOwner>(std::move(script));
+    };
+    const auto start = TClock::now();
+    std::optional<long long> closest;
+    std::unique_ptr<TTestSelectionOwner> ready = connect(1);
+    for (long i = 1; i <= count; ++i) {
+        ready->Take();
+        owners.emplace_back(i, std::move(ready));
+        // The gap runs from the moment the server named this owner, however late that was.
         const auto owned = TClock::now();
-        if (i > 1)
-            closest = std::min(closest, std::chrono::duration_cast<std::chrono::milliseconds>(owned - previous));
-        previous = owned;
-        if (owners.size() > KOwnersKept)
-            owners.pop_front();
+        if (owners.size() > 1) {
+            const long long gap = static_cast<long long>(owners.back().second->OwnedSince()) -
+                                  static_cast<long long>(owners[owners.size() - 2].second->OwnedSince());
+            closest = std::min(closest.value_or(gap), gap);
+        }
+        while (owners.size() > KOwnersKept)
+            retire();
         if (i == 1)
             Say("owner");
         if (i == count)
             break;
-        // Kept to the schedule, not to the time each owner took to start.
-        const auto next = start + std::chrono::milliseconds(periodMs * i);
+        ready = connect(i + 1);
+        const auto next = owned + std::chrono::milliseconds(gapMs);
         const auto now = TClock::now();
-        if (next > now && EndSignalWithin(next - now))
-            return 0;
+        if (next > now ? EndSignalWithin(next - now) : EndSignalWithin(TClock::duration::zero()))
+            break;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
-    Say("done " + std::to_string(elapsed) + " " + std::to_string(closest.count()));
-    WaitForEnd();
+    if (static_cast<long>(owners.back().first) == count) {
+        Say("done " + std::to_string(elapsed) + " " + std::to_string(closest.value_or(0)));
+        WaitForEnd();
+    }
+    while (owners.size() > 1)
+        retire();
+    log.Write(owners.front().first, *owners.front().second, std::nullopt, "text:" + text(owners.front().first));
     return 0;
 }
 
-// A whole positive decimal number, or 0.
-long Count(const char* text)
+// A whole decimal number of 0 or more, or -1.
+long Number(const char* text)
 {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && value > 0 ? value : 0;
+    return end != text && *end == '\0' && value >= 0 ? value : -1;
 }
 
 } // namespace
@@ -140,27 +240,35 @@ int main(int argc, char** argv)
     // Blocked before any serving thread starts, so that only this thread receives them.
     const sigset_t signals = EndSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    const std::string mode = argc > 1 ? argv[1] : "";
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string logPath;
+    if (args.size() >= 2 && args[args.size() - 2] == "--log") {
+        logPath = args.back();
+        args.resize(args.size() - 2);
+    }
+    const std::string mode = args.empty() ? "" : args[0];
     TOwnerScript script;
-    if (argc == 2 && mode == "--hang") {
+    if (args.size() == 1 && mode == "--hang") {
         script.Fault = TOwnerScript::TFault::Hang;
         return ServeUntilEnd(script);
     }
-    if (argc == 3 && mode == "--text") {
-        script.Text = argv[2];
+    if (args.size() == 2 && mode == "--text") {
+        script.Text = args[1];
         return ServeUntilEnd(script);
     }
-    if (argc == 3 && mode == "--secret") {
-        script.Text = argv[2];
+    if (args.size() == 2 && mode == "--secret") {
+        script.Text = args[1];
         script.Extra = {{"x-kde-passwordManagerHint", "secret"}};
         return ServeUntilEnd(script);
     }
-    if (argc == 3 && mode == "--die-mid-incr")
-        return DieMidIncr(argv[2]);
-    if (argc == 5 && mode == "--sequence" && Count(argv[2]) > 0 && Count(argv[3]) > 0)
-        return Sequence(Count(argv[2]), Count(argv[3]), argv[4]);
+    if (args.size() == 2 && mode == "--die-mid-incr")
+        return DieMidIncr(args[1]);
+    if (args.size() == 2 && mode == "--file")
+        return ServeFile(args[1], logPath);
+    if (args.size() == 4 && mode == "--sequence" && Number(args[1].c_str()) > 0 && Number(args[2].c_str()) >= 0)
+        return Sequence(Number(args[1].c_str()), Number(args[2].c_str()), args[3], logPath);
     std::fputs("usage: quillbox_test_owner --hang | --text TEXT | --secret TEXT | --die-mid-incr TEXT\n"
-               "       quillbox_test_owner --sequence COUNT PERIOD_MS PREFIX\n",
+               "       quillbox_test_owner --sequence COUNT GAP_MS PREFIX [--log FILE] | --file PATH [--log FILE]\n",
                stderr);
     return 2;
 }

@@ -28,6 +28,7 @@ TTestSelectionOwner::TTestSelectionOwner(TOwnerScript script) : FScript(std::mov
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(FConnection));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
+    FClientMask = ~xcb_get_setup(FConnection)->resource_id_mask;
     FWindow = xcb_generate_id(FConnection);
     xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FWindow, screens.data->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -39,6 +40,18 @@ TTestSelectionOwner::TTestSelectionOwner(TOwnerScript script) : FScript(std::mov
     FTargetsAtom = Atom("TARGETS");
     FIncrAtom = Atom("INCR");
     FTypeAtom = Atom(FScript.Type);
+    if (::pipe(FStop) != 0) {
+        xcb_disconnect(FConnection);
+        throw std::runtime_error("pipe");
+    }
+    if (!FScript.TakeLater)
+        Take();
+}
+
+void TTestSelectionOwner::Take()
+{
+    if (FThread.joinable())
+        return;
     // The server's time now: the time stamp of a change to a property of our own (ICCCM §2.1).
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(FConnection, FWindow, XCB_CW_EVENT_MASK, &events);
@@ -56,12 +69,12 @@ TTestSelectionOwner::TTestSelectionOwner(TOwnerScript script) : FScript(std::mov
         xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, FClipboard), nullptr),
         &std::free);
     if (!owner || owner->owner != FWindow) {
-        xcb_disconnect(FConnection);
+        if (!FScript.TakeLater) {
+            xcb_disconnect(FConnection);
+            ::close(FStop[0]);
+            ::close(FStop[1]);
+        }
         throw std::runtime_error("the test owner did not get CLIPBOARD");
-    }
-    if (::pipe(FStop) != 0) {
-        xcb_disconnect(FConnection);
-        throw std::runtime_error("pipe");
     }
     FThread = std::thread([this] { Serve(); });
 }
@@ -70,7 +83,8 @@ TTestSelectionOwner::~TTestSelectionOwner()
 {
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = ::write(FStop[1], &byte, 1);
-    FThread.join();
+    if (FThread.joinable())
+        FThread.join();
     if (!FDead)
         xcb_disconnect(FConnection);
     ::close(FStop[0]);
@@ -87,26 +101,32 @@ xcb_atom_t TTestSelectionOwner::Atom(const std::string& name)
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+xcb_timestamp_t TTestSelectionOwner::ClearedAt() const
+{
+    const std::lock_guard<std::mutex> lock(FServedLock);
+    return FClearedAt;
+}
+
+TServedClients TTestSelectionOwner::Served() const
+{
+    const std::lock_guard<std::mutex> lock(FServedLock);
+    return FServed;
+}
+
 void TTestSelectionOwner::Serve()
 {
     pollfd fds[2] = {{xcb_get_file_descriptor(FConnection), POLLIN, 0}, {FStop[0], POLLIN, 0}};
     while (!FDead) {
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(FConnection)) {
-            const TReply<xcb_generic_event_t> event(raw, &std::free);
-            const std::uint8_t code = event->response_type & 0x7f;
-            if (code == XCB_SELECTION_REQUEST) {
-                ++FRequests;
-                if (FScript.Fault != TOwnerScript::TFault::Hang)
-                    Answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event.get()));
-            } else if (code == XCB_PROPERTY_NOTIFY) {
-                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-                if (notify->state != XCB_PROPERTY_DELETE)
-                    continue;
-                const auto incr = std::find_if(FIncrs.begin(), FIncrs.end(), [&](const TIncr& i) {
-                    return i.Requestor == notify->window && i.Property == notify->atom;
-                });
-                if (incr != FIncrs.end())
-                    SendPiece(*incr);
+        for (;;) {
+            if (!FPending.empty()) {
+                const xcb_generic_event_t event = FPending.front();
+                FPending.pop_front();
+                Handle(event);
+            } else if (xcb_generic_event_t* raw = xcb_poll_for_event(FConnection)) {
+                const TReply<xcb_generic_event_t> event(raw, &std::free);
+                Handle(*event);
+            } else {
+                break;
             }
             if (FDead)
                 return;
@@ -119,10 +139,58 @@ void TTestSelectionOwner::Serve()
     }
 }
 
+void TTestSelectionOwner::Handle(const xcb_generic_event_t& event)
+{
+    const std::uint8_t code = event.response_type & 0x7f;
+    if (code == XCB_SELECTION_REQUEST) {
+        ++FRequests;
+        if (FScript.Fault != TOwnerScript::TFault::Hang)
+            Answer(reinterpret_cast<const xcb_selection_request_event_t&>(event));
+    } else if (code == XCB_SELECTION_CLEAR) {
+        const std::lock_guard<std::mutex> lock(FServedLock);
+        if (FClearedAt == XCB_CURRENT_TIME)
+            FClearedAt = reinterpret_cast<const xcb_selection_clear_event_t&>(event).time;
+    } else if (code == XCB_PROPERTY_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.state != XCB_PROPERTY_DELETE)
+            return;
+        const auto incr = std::find_if(FIncrs.begin(), FIncrs.end(), [&](const TIncr& i) {
+            return i.Requestor == notify.window && i.Property == notify.atom;
+        });
+        if (incr != FIncrs.end())
+            SendPiece(*incr);
+    }
+}
+
+// After a round trip every event the server sent before its reply has been read (xcb reads in order):
+// those are kept, to be handled in turn, and a SelectionClear among them is noted now.
+bool TTestSelectionOwner::ClearedByRoundTrip()
+{
+    std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    while (xcb_generic_event_t* raw = xcb_poll_for_queued_event(FConnection)) {
+        const TReply<xcb_generic_event_t> event(raw, &std::free);
+        if ((event->response_type & 0x7f) == XCB_SELECTION_CLEAR)
+            Handle(*event);
+        else
+            FPending.push_back(*event);
+    }
+    return ClearedAt() != XCB_CURRENT_TIME;
+}
+
+void TTestSelectionOwner::Note(std::vector<std::uint32_t> TServedClients::*list, xcb_window_t requestor)
+{
+    const std::uint32_t client = requestor & FClientMask;
+    const std::lock_guard<std::mutex> lock(FServedLock);
+    std::vector<std::uint32_t>& clients = FServed.*list;
+    if (std::find(clients.begin(), clients.end(), client) == clients.end())
+        clients.push_back(client);
+}
+
 void TTestSelectionOwner::Answer(const xcb_selection_request_event_t& request)
 {
     const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
     bool served = false;
+    bool text = false;
     if (request.time != XCB_CURRENT_TIME && request.time < FOwnedSince) {
         // A request for a moment before we owned the selection: not ours to answer.
     } else if (request.target == FTargetsAtom) {
@@ -155,6 +223,7 @@ void TTestSelectionOwner::Answer(const xcb_selection_request_event_t& request)
         }
         ++FTextTransfers;
         served = true;
+        text = true;
     }
     xcb_selection_notify_event_t notify{};
     notify.response_type = XCB_SELECTION_NOTIFY;
@@ -165,6 +234,12 @@ void TTestSelectionOwner::Answer(const xcb_selection_request_event_t& request)
     notify.property = served ? property : xcb_atom_t{XCB_ATOM_NONE};
     xcb_send_event(FConnection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(FConnection);
+    if (!text)
+        Note(&TServedClients::Other, request.requestor);
+    else if (ClearedByRoundTrip())
+        Note(&TServedClients::Late, request.requestor);
+    else
+        Note(&TServedClients::Clean, request.requestor);
 }
 
 void TTestSelectionOwner::SendPiece(TIncr& incr)

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,6 +34,22 @@ struct TOwnerScript
     // Above 0: the text goes by INCR, in pieces of this many bytes.
     std::size_t IncrPiece = 0;
     TFault Fault = TFault::None;
+    // The constructor only connects, and Take() takes the selection: a program that has started and
+    // copies when it is told to, with nothing of its start-up left between the two.
+    bool TakeLater = false;
+};
+
+// Which clients (the client part of the requestor window's id) asked an owner for its text, and how they
+// were served. A client is served cleanly when the owner sent it the whole text reply (for INCR, the reply
+// that starts the transfer) and a round trip to the server after it brought no SelectionClear: the server
+// handles requests in order, so the reply reached the client before the event that told anyone of a newer
+// owner (X11 protocol, "Sequencing"). Served late: the SelectionClear came first. Other: asked only for
+// other targets (TARGETS, a marker), or refused.
+struct TServedClients
+{
+    std::vector<std::uint32_t> Clean;
+    std::vector<std::uint32_t> Late;
+    std::vector<std::uint32_t> Other;
 };
 
 // Another X client that owns CLIPBOARD and serves it by a script, on its own connection and thread,
@@ -45,6 +64,10 @@ public:
     TTestSelectionOwner& operator=(const TTestSelectionOwner&) = delete;
     ~TTestSelectionOwner();
 
+    // Takes the selection (once; the constructor does it unless the script says TakeLater) and returns once
+    // the server names it the owner.
+    void Take();
+
     // Requests for a text target that were answered with data (INCR transfers count once).
     int TextTransfers() const { return FTextTransfers.load(); }
     // Every request received, answered or not.
@@ -53,6 +76,10 @@ public:
     bool Died() const { return FDead.load(); }
     // The server time from which it owns the selection; it refuses requests made for an earlier time.
     xcb_timestamp_t OwnedSince() const { return FOwnedSince; }
+    // The time of the SelectionClear that told it of a newer owner, once one came; XCB_CURRENT_TIME before.
+    xcb_timestamp_t ClearedAt() const;
+    // The clients that asked for its text so far, and how each was served.
+    TServedClients Served() const;
 
 private:
     struct TIncr
@@ -64,7 +91,10 @@ private:
     };
 
     void Serve();
+    void Handle(const xcb_generic_event_t& event);
     void Answer(const xcb_selection_request_event_t& request);
+    bool ClearedByRoundTrip();
+    void Note(std::vector<std::uint32_t> TServedClients::*list, xcb_window_t requestor);
     void SendPiece(TIncr& incr);
     xcb_atom_t Atom(const std::string& name);
 
@@ -79,6 +109,12 @@ private:
     xcb_atom_t FTypeAtom = 0;
     xcb_timestamp_t FOwnedSince = XCB_CURRENT_TIME;
     std::vector<TIncr> FIncrs;
+    // Events read while waiting for a round trip's reply, handled before any newer one.
+    std::deque<xcb_generic_event_t> FPending;
+    std::uint32_t FClientMask = 0;
+    mutable std::mutex FServedLock;
+    TServedClients FServed;
+    xcb_timestamp_t FClearedAt = XCB_CURRENT_TIME;
     int FStop[2] = {-1, -1};
     std::atomic<int> FTextTransfers{0};
     std::atomic<int> FRequests{0};

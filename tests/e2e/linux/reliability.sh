@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
 # The reliability suite of the Linux build, on an X server that is already up (DISPLAY set, nothing
-# else on it): reliability.sh BUILD_DIR [quick|soak]
+# else on it): reliability.sh BUILD_DIR [quick|soak] [--hog]
 #   tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
+# --hog runs a CPU hog (`yes > /dev/null`) beside every case, as a busy machine would; the outcome must
+# be the same.
 # Each case starts Quillbox afresh (no tray: it runs without one) in a directory of its own, with a
 # temporary HOME shared by all of them:
-#   - copies 10 ms apart, each from a new owner: every one saved once, byte for byte (1,000 copies in
-#     quick mode, 10,000 in soak mode);
+#   - copies 2 ms apart, each from a new owner (1,000 copies in quick mode, 10,000 in soak mode), sorted
+#     by clip_losses.py: none saved twice, no file corrupted or empty, and none lost by Quillbox (every
+#     copy whose owner handed its text to Quillbox before a newer owner took over is saved, byte for byte);
+#     copies that a newer owner replaced before anyone could ask for their text are the platform's limit
+#     (X keeps no replaced owner's text), counted apart;
+#   - a 100 MB copy, then 0.15 s later five small copies 100 ms apart by new owners: each saved once, the
+#     large one byte for byte;
 #   - a full disk, a read-only directory and a file where today's directory should be: reported, the
 #     program runs on, earlier clips stay intact, and once the fault is gone the next copy is saved;
 #   - an owner that never answers, and one that dies halfway through handing over its text: nothing
 #     written, the next copy saved;
-#   - two copies of Quillbox in one directory: every copy saved twice, never over another clip (300
-#     copies in quick mode, 1,000 in soak mode).
+#   - two copies of Quillbox in one directory, copies 2 ms apart: each program saves every copy handed to
+#     it once, never over another clip (300 copies in quick mode, 1,000 in soak mode).
 # The cases that need their own file system (tmpfs, so root) say "skip" where mounting is refused.
 # Unlike scenario.sh, a failing case does not end the run: every case reports, then the summary.
 set -uo pipefail
 
 build=$(cd "$1" && pwd)
 mode=${2:-quick}
+hog=
+[ "${3:-}" = --hog ] && hog=1
 here=$(cd "$(dirname "$0")" && pwd)
 program=$build/quillbox
 owner_program=$(find "$build" -name quillbox_test_owner -type f -perm -u+x | head -n1)
@@ -25,7 +34,7 @@ case "$mode" in
 quick) sequence_count=1000 pair_count=300 ;;
 soak) sequence_count=10000 pair_count=1000 ;;
 *)
-    echo "usage: reliability.sh BUILD_DIR [quick|soak]" >&2
+    echo "usage: reliability.sh BUILD_DIR [quick|soak] [--hog]" >&2
     exit 2
     ;;
 esac
@@ -146,59 +155,46 @@ copy_reported() {
     running "$pid" || { not_ok "[$label] the program runs on after the error"; return 1; }
 }
 
-# check_clips DIR PREFIX COUNT TIMES: DIR holds the texts of the owner's --sequence COUNT … PREFIX,
-# each exactly TIMES times and nothing else, in files numbered 1.txt up without a gap. Says what is
-# wrong, or how many files it checked.
-check_clips() {
-    /usr/bin/python3 - "$@" <<'EOF'
-import collections, os, re, sys
-
-directory, prefix, count, times = sys.argv[1], os.fsencode(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-index = {prefix + b" " + str(i).encode() + b"." * (i % 50): i for i in range(1, count + 1)}
-names = os.listdir(directory) if os.path.isdir(directory) else []
-seen = collections.Counter()
-strangers = []
-for name in names:
-    with open(os.path.join(directory, name), "rb") as f:
-        data = f.read()
-    if data in index:
-        seen[index[data]] += 1
-    else:
-        strangers.append(f"{name} ({data[:40]!r})")
-problems = []
-short = [i for i in range(1, count + 1) if seen[i] < times]
-over = [i for i in range(1, count + 1) if seen[i] > times]
-if short:
-    problems.append(f"{len(short)} copies saved fewer than {times} times, such as {short[:10]}")
-if over:
-    problems.append(f"{len(over)} copies saved more than {times} times, such as {over[:10]}")
-if strangers:
-    problems.append(f"{len(strangers)} files hold no copied text, such as {strangers[:5]}")
-numbers = sorted(int(m.group(1)) for m in (re.fullmatch(r"([1-9][0-9]*)\.txt", n) for n in names) if m)
-if len(numbers) != len(names) or numbers != list(range(1, len(names) + 1)):
-    gaps = sorted(set(range(1, len(names) + 1)) - set(numbers))
-    problems.append(f"the files are not 1.txt to {len(names)}.txt: missing {gaps[:10]}")
-if problems:
-    print("; ".join(problems))
-    sys.exit(1)
-print(f"{len(names)} files")
-EOF
+# sequence_text PREFIX I: the text of copy I of the owner's --sequence … PREFIX.
+sequence_text() {
+    local dots
+    dots=$(printf '%*s' $(($2 % 50)) '')
+    printf '%s %d%s' "$1" "$2" "${dots// /.}"
 }
-# wait_for_files DIR COUNT: until DIR holds COUNT files, or none has been added for 10 s.
-wait_for_files() {
-    local last=-1 quiet=0 now
-    while :; do
-        now=$(file_count "$1")
-        [ "$now" -ge "$2" ] && return 0
-        if [ "$now" -eq "$last" ]; then
-            quiet=$((quiet + 1))
-            [ "$quiet" -ge 50 ] && return 1
-        else
-            quiet=0
-            last=$now
-        fi
-        sleep 0.2
+# saved_exactly DIR TEXT COUNT: COUNT files or more under DIR hold exactly TEXT.
+saved_exactly() { [ "$(grep -rlxF -- "$2" "$1" 2>/dev/null | wc -l)" -ge "$3" ]; }
+# settle DIR TEXT TIMES SECONDS: waits (up to SECONDS) until TEXT, the copy that stays on the clipboard,
+# is saved TIMES times under DIR, then until no file has been added for a second. Every earlier copy
+# has been taken by then, saved or not.
+settle() {
+    local before after
+    wait_until "$4" saved_exactly "$1" "$2" "$3" || return 1
+    after=$(file_count "$1")
+    while [ "${before:-}" != "$after" ]; do
+        before=$after
+        sleep 1
+        after=$(file_count "$1")
     done
+}
+has_file_of_size() { [ -n "$(find "$1" -type f -size "$2c")" ]; }
+# end_owner PID: ends a test owner and waits for it, so that its log is whole.
+end_owner() {
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+# end_program PID...: ends the programs of a failed case, which would otherwise ask the next cases' owners
+# for their texts too.
+end_program() {
+    kill "$@" 2>/dev/null
+    wait "$@" 2>/dev/null
+}
+# losses DIR PROGRAMS LOG...: what became of the copies of the owners' LOGs, saved by PROGRAMS programs
+# into DIR (clip_losses.py, which gives late files a few seconds); false for a copy saved twice, a
+# corrupted or empty file, a copy lost by Quillbox, or files not numbered 1.txt up without a gap.
+losses() {
+    local dir=$1 programs=$2
+    shift 2
+    /usr/bin/python3 "$here/clip_losses.py" --programs "$programs" --numbered --wait 3 "$dir" "$@"
 }
 
 # mount_tmpfs DIR SIZE: a file system of its own at DIR; false (and the reason in $why) where mounting
@@ -217,41 +213,78 @@ mount_tmpfs() {
 warm_up() {
     local text="warm-up $RANDOM"
     copy "$text"
-    wait_until 20 saved_times "$1" "$text" "$2" || return 1
-    grep -rlx --null -- "$text" "$1" | xargs -0 rm -f
+    wait_until 20 saved_exactly "$1" "$text" "$2" || return 1
+    grep -rlxF --null -- "$text" "$1" | xargs -0 rm -f
 }
-# saved_times DIR TEXT COUNT: COUNT files or more under DIR hold exactly TEXT.
-saved_times() { [ "$(grep -rlx -- "$2" "$1" 2>/dev/null | wc -l)" -ge "$3" ]; }
 
-# make_copies NAME LABEL COUNT PREFIX: the test owner makes COUNT copies 10 ms apart (--sequence), its
-# output in $tmp/NAME-owner.log; sets $owner_pid once it has made them all. False when it does not.
+# make_copies NAME LABEL COUNT GAP_MS PREFIX: the test owner makes COUNT copies at least GAP_MS apart
+# (--sequence), its output in $tmp/NAME-owner.log and its log of the copies in $tmp/NAME.copies; sets
+# $owner_pid and $made (how long they took, and the closest two) once it has made them all. False when
+# it does not.
 make_copies() {
-    "$owner_program" --sequence "$3" 10 "$4" >"$tmp/$1-owner.log" 2>&1 &
+    "$owner_program" --sequence "$3" "$4" "$5" --log "$tmp/$1.copies" >"$tmp/$1-owner.log" 2>&1 &
     owner_pid=$!
     pids+=("$owner_pid")
-    wait_until $(($3 / 20 + 30)) grep -q '^done' "$tmp/$1-owner.log" ||
+    wait_until $(($3 * ($4 + 5) / 1000 + 30)) grep -q '^done' "$tmp/$1-owner.log" ||
         { not_ok "[$2] the owner makes its $3 copies"; return 1; }
+    made=$(awk '/^done/ { print "made in " $2 " ms, the closest two " $3 " ms apart" }' "$tmp/$1-owner.log")
 }
 
-# Distinct copies 10 ms apart, each by a new owner, as fast as a user pasting from a script would.
+# Distinct copies 2 ms apart, each by a new owner, faster than a user pasting from a script would.
 case_rapid_copies() {
-    local count=$1 prefix='連続コピー' pid owner_pid start ms report elapsed
+    local count=$1 gap=2 prefix='連続コピー' pid owner_pid made report
     case_dir=$tmp/rapid
     mkdir -p "$case_dir"
     start_quillbox rapid "$case_dir" || { not_ok "[rapid copies] the program starts"; return; }
     pid=$started
     warm_up "$case_dir" 1 || { not_ok "[rapid copies] the program saves a first copy"; return; }
-    make_copies rapid 'rapid copies' "$count" "$prefix" || return
-    start=$(now_ms)
-    wait_for_files "$case_dir/$(day)" "$count"
-    ms=$(($(now_ms) - start))
-    elapsed=$(awk '/^done/ { print $2 " ms, two at least " $3 " ms apart" }' "$tmp/rapid-owner.log")
-    kill "$owner_pid" 2>/dev/null
-    report=$(check_clips "$case_dir/$(day)" "$prefix" "$count" 1) ||
-        { not_ok "[rapid copies] $count copies 10 ms apart give $count files: $report (made in $elapsed)"; return; }
+    make_copies rapid 'rapid copies' "$count" "$gap" "$prefix" || return
+    # Not saved in time: the sorting below says which copies and why.
+    settle "$case_dir" "$(sequence_text "$prefix" "$count")" 1 $((count / 20 + 30))
+    end_owner "$owner_pid"
+    report=$(losses "$case_dir/$(day)" 1 "$tmp/rapid.copies") ||
+        { not_ok "[rapid copies] $count copies $gap ms apart ($made): $report"; end_program "$pid"; return; }
     running "$pid" || { not_ok "[rapid copies] the program runs on"; return; }
     stop_quillbox "$pid" || { not_ok "[rapid copies] the program ends cleanly on SIGTERM"; return; }
-    ok "[rapid copies] $count copies 10 ms apart (made in $elapsed) give $report, each byte-exact, none lost or doubled; the last saved $ms ms after the copies ended"
+    ok "[rapid copies] $count copies $gap ms apart ($made): $report"
+}
+
+# A large copy handed over by INCR while new owners take the clipboard: each copy saved once, the large one
+# byte for byte, none waiting for another.
+case_large_then_quick() {
+    local size=$((100 * 1024 * 1024)) prefix='大きな後' pid large_pid owner_pid made report big
+    case_dir=$tmp/large
+    mkdir -p "$case_dir"
+    # Numbered lines: a piece lost, doubled or out of place changes the bytes.
+    seq -f '%011.0f is a line of the large clip' $((size / 32 + 1)) | head -c "$size" >"$tmp/large.txt"
+    start_quillbox large "$case_dir" || { not_ok "[large clip then quick copies] the program starts"; return; }
+    pid=$started
+    warm_up "$case_dir" 1 || { not_ok "[large clip then quick copies] the program saves a first copy"; return; }
+    "$owner_program" --file "$tmp/large.txt" --log "$tmp/large-file.copies" >"$tmp/large-file-owner.log" 2>&1 &
+    large_pid=$!
+    pids+=("$large_pid")
+    wait_until 30 grep -q '^owner' "$tmp/large-file-owner.log" ||
+        { not_ok "[large clip then quick copies] the owner of the large copy takes the clipboard"; return; }
+    sleep 0.15
+    make_copies large 'large clip then quick copies' 5 100 "$prefix" || return
+    settle "$case_dir" "$(sequence_text "$prefix" 5)" 1 60
+    wait_until 60 has_file_of_size "$case_dir" "$size"
+    settle "$case_dir" "$(sequence_text "$prefix" 5)" 1 1
+    end_owner "$owner_pid"
+    end_owner "$large_pid"
+    report=$(losses "$case_dir/$(day)" 1 "$tmp/large-file.copies" "$tmp/large.copies") || {
+        not_ok "[large clip then quick copies] a 100 MB copy, then 5 copies 100 ms apart: $report"
+        end_program "$pid"
+        return
+    }
+    # Saved or not is the sorting's to say; a file of its size must be the copy itself.
+    big=$(find "$case_dir" -type f -size "${size}c")
+    [ -z "$big" ] || { [ "$(printf '%s\n' "$big" | wc -l)" -eq 1 ] && cmp -s "$big" "$tmp/large.txt"; } ||
+        { not_ok "[large clip then quick copies] the 100 MB copy is saved once, byte for byte (cmp)"; end_program "$pid"; return; }
+    rm -f "$tmp/large.txt"
+    running "$pid" || { not_ok "[large clip then quick copies] the program runs on"; return; }
+    stop_quillbox "$pid" || { not_ok "[large clip then quick copies] the program ends cleanly on SIGTERM"; return; }
+    ok "[large clip then quick copies] a 100 MB copy, then 5 copies 100 ms apart ($made): $report${big:+; the large one byte for byte}"
 }
 
 # The disk fills up: the failure is reported, the earlier clip is kept, and freed space is used again.
@@ -360,10 +393,10 @@ case_failing_owner() {
     ok "[$name owner] an owner that $what writes nothing; the next copy is saved ${ms} ms after it was made"
 }
 
-# Two copies of Quillbox in one directory with one settings file: each saves every copy, under a number
-# of its own.
+# Two copies of Quillbox in one directory with one settings file: each saves every copy handed to it, under
+# a number of its own.
 case_two_instances() {
-    local count=$1 prefix='二つ目' first second owner_pid report
+    local count=$1 gap=2 prefix='二つ目' first second owner_pid made report
     case_dir=$tmp/two
     mkdir -p "$case_dir"
     start_quillbox two-a "$case_dir" || { not_ok "[two instances] the first program starts"; return; }
@@ -371,19 +404,27 @@ case_two_instances() {
     start_quillbox two-b "$case_dir" || { not_ok "[two instances] the second program starts"; return; }
     second=$started
     warm_up "$case_dir" 2 || { not_ok "[two instances] both programs save a first copy"; return; }
-    make_copies two 'two instances' "$count" "$prefix" || return
-    wait_for_files "$case_dir/$(day)" $((count * 2))
-    kill "$owner_pid" 2>/dev/null
-    report=$(check_clips "$case_dir/$(day)" "$prefix" "$count" 2) ||
-        { not_ok "[two instances] $count copies give two files each: $report ($(awk '/^done/ { print "two copies as close as " $3 " ms" }' "$tmp/two-owner.log"))"; return; }
+    make_copies two 'two instances' "$count" "$gap" "$prefix" || return
+    settle "$case_dir" "$(sequence_text "$prefix" "$count")" 2 $((count / 20 + 30))
+    end_owner "$owner_pid"
+    report=$(losses "$case_dir/$(day)" 2 "$tmp/two.copies") || {
+        not_ok "[two instances] $count copies $gap ms apart ($made): $report"
+        end_program "$first" "$second"
+        return
+    }
     running "$first" && running "$second" || { not_ok "[two instances] both programs run on"; return; }
     stop_quillbox "$first" && stop_quillbox "$second" ||
         { not_ok "[two instances] both programs end cleanly on SIGTERM"; return; }
-    ok "[two instances] $count copies 10 ms apart give $report, each copy twice under two numbers, none overwritten"
+    ok "[two instances] $count copies $gap ms apart ($made): $report, under numbers of their own"
 }
 
 suite_start=$(now_ms)
+if [ -n "$hog" ]; then
+    yes >/dev/null &
+    pids+=($!)
+fi
 case_rapid_copies "$sequence_count"
+case_large_then_quick
 case_disk_full
 case_read_only
 case_file_in_the_way
@@ -391,5 +432,5 @@ case_failing_owner hung 'never answers' --hang
 case_failing_owner dying 'dies halfway through an INCR transfer' --die-mid-incr \
     'the text of an owner that dies halfway through handing it over'
 case_two_instances "$pair_count"
-echo "reliability: $passed passed, $failed failed, $skipped skipped ($mode, $((($(now_ms) - suite_start) / 1000)) s)"
+echo "reliability: $passed passed, $failed failed, $skipped skipped ($mode${hog:+, beside a CPU hog}, $((($(now_ms) - suite_start) / 1000)) s)"
 [ "$failed" -eq 0 ]
