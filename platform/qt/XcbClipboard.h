@@ -1,25 +1,33 @@
 #pragma once
 
 #include "platform/Clipboard.h"
+#include "platform/qt/XcbClipboardWatcher.h"
 #include "platform/qt/XcbSelectionReader.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 class QObject;
-class QSocketNotifier;
 
 namespace quillbox::qt {
 
-// The X11 CLIPBOARD selection (never PRIMARY), watched and read on a connection of our own. XFixes
-// tells us of every new owner (https://www.x.org/releases/current/doc/fixesproto/fixesproto.txt,
-// "SelectSelectionInput"); each change made by another program calls `changed` once on the GUI
-// thread, from the Qt event loop. Changes made by this process itself (Qt owning the clipboard after a
-// copy in one of our edit boxes) call nothing. The text fetched for one change is kept until GetText
-// takes it, so HasText followed by GetText transfers a large text once. A copy its owner marks as
-// not to be recorded (a password manager's) is reported by DoNotRecord, and its text is never asked
+// The X11 CLIPBOARD selection (never PRIMARY) as the capture reads it. A watcher on a thread and
+// connection of its own fetches each change made by another program as it happens (XFixes,
+// https://www.x.org/releases/current/doc/fixesproto/fixesproto.txt, "SelectSelectionInput"), so that a
+// busy GUI thread loses no copy; changes made by this process itself (Qt owning the clipboard after a
+// copy in one of our edit boxes) give nothing.
+//
+// Invariants. Each change yields one result (text, no text, or do-not-record), delivered on the GUI
+// thread in the order of the changes: the result becomes the current one, `changed` is called, and
+// the result is cleared, so HasText, DoNotRecord and GetText answer from it inside `changed` only and
+// give no text outside. One ownership change gives at most one result with text, and that text is the
+// text of the owner of that change: never a newer copy's text for an older change, never one copy
+// twice. A change replaced before its owner could be asked (X keeps no replaced owner's text) gives no
+// text and is counted by ReplacedChanges. A marked copy's (a password manager's) text is never asked
 // for.
 class TXcbClipboard final : public IClipboard
 {
@@ -29,54 +37,38 @@ public:
     static std::unique_ptr<TXcbClipboard> Create(std::function<void()> changed, xcb_connection_t* ownConnection,
                                                  TXcbSelectionReader::TOptions options = {});
 
+    // Made on the GUI thread, which `changed` is called on.
     TXcbClipboard(std::unique_ptr<TXcbConnection> connection, std::uint8_t xfixesFirstEvent,
                   std::function<void()> changed, xcb_connection_t* ownConnection,
                   TXcbSelectionReader::TOptions options);
     TXcbClipboard(const TXcbClipboard&) = delete;
     TXcbClipboard& operator=(const TXcbClipboard&) = delete;
+    // Stops the watcher at once, dropping the transfers under way and the results not yet delivered.
     ~TXcbClipboard() override;
 
     bool HasText() override;
     bool DoNotRecord() override;
     std::string GetText() override;
 
+    // Changes whose owner was replaced before it could be asked for its text.
+    std::uint64_t ReplacedChanges() const { return FWatcher->ReplacedChanges(); }
+
 private:
-    // What is known of the clipboard of one generation.
-    struct TCache
-    {
-        bool Valid = false;
-        std::uint64_t Generation = 0;
-        std::optional<TXcbSelectionReader::TOffer> Offer; // none: no owner, or it hung or died
-        bool TextRead = false;
-        std::optional<std::string> Text;
-    };
+    using TResult = TXcbTransfer::TResult;
 
-    // Makes FCache tell of the present generation, asking the owner what it offers when needed.
-    void Refresh();
-    void ReadTextOnce();
-    void Drain();
-    void HandleEvent(const xcb_generic_event_t& event);
-    void DeliverPending();
-    // Events may sit in xcb's own queue after a transfer, where the socket notifier cannot see them.
-    void QueueDrain();
+    // On the watcher's thread.
+    void Publish(TResult result);
+    // On the GUI thread: delivers every published result in order.
+    void Deliver();
 
-    std::unique_ptr<TXcbConnection> FConnection;
-    std::uint8_t FXfixesFirstEvent;
     std::function<void()> FChanged;
-    xcb_connection_t* FOwnConnection;
-    xcb_atom_t FClipboard;
-    std::unique_ptr<TXcbSelectionReader> FReader;
+    // Lives in the GUI thread; queued calls to it run there.
     std::unique_ptr<QObject> FContext;
-    std::unique_ptr<QSocketNotifier> FNotifier;
-    std::uint64_t FGeneration = 0; // one more for every owner change seen
-    // The owner named by the newest change seen (XCB_WINDOW_NONE once it went away); none before the
-    // first change.
-    std::optional<xcb_window_t> FNewestOwner;
-    xcb_timestamp_t FNewestTime = XCB_CURRENT_TIME; // the server time of that change
-    bool FChangePending = false;
-    bool FDrainQueued = false;
-    bool FToldBroken = false;
-    TCache FCache;
+    std::optional<TResult> FCurrent;
+    std::mutex FLock;
+    std::deque<TResult> FPublished;                 // guarded by FLock
+    bool FDeliveryQueued = false;                   // guarded by FLock
+    std::unique_ptr<TXcbClipboardWatcher> FWatcher; // last: stopped before the rest goes
 };
 
 } // namespace quillbox::qt

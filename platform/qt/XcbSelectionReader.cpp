@@ -52,16 +52,9 @@ private:
 TXcbSelectionReader::TXcbSelectionReader(const TXcbConnection& connection, xcb_atom_t selection,
                                          std::uint8_t xfixesFirstEvent, TEventSink sink, TOptions options)
     : FConnection(connection), FSelection(selection), FXfixesFirstEvent(xfixesFirstEvent), FSink(std::move(sink)),
-      FOptions(options), FWindow(connection.CreateRequestorWindow())
+      FOptions(options), FWindow(connection.CreateRequestorWindow()), FProperty(connection.Atom("QUILLBOX_SELECTION")),
+      FAtoms(TXcbSelectionAtoms::Intern(connection))
 {
-    FProperty = connection.Atom("QUILLBOX_SELECTION");
-    FTargets = connection.Atom("TARGETS");
-    FIncr = connection.Atom("INCR");
-    FUtf8String = connection.Atom("UTF8_STRING");
-    FTextPlainUtf8 = connection.Atom("text/plain;charset=utf-8");
-    FText = connection.Atom("TEXT");
-    FCompoundText = connection.Atom("COMPOUND_TEXT");
-    FPasswordHint = connection.Atom("x-kde-passwordManagerHint");
 }
 
 TXcbSelectionReader::~TXcbSelectionReader()
@@ -92,14 +85,14 @@ std::optional<TXcbSelectionReader::TOffer> TXcbSelectionReader::ReadOffer(xcb_ti
     FBudget = std::make_unique<TBudget>(FOptions);
     if (FOwner == XCB_WINDOW_NONE)
         return std::nullopt;
-    const std::optional<std::pair<xcb_atom_t, std::string>> targets = Fetch(FTargets);
+    const std::optional<std::pair<xcb_atom_t, std::string>> targets = Fetch(FAtoms.Targets);
     if (FOwnerLost)
         return std::nullopt;
     TOffer offer;
     // An owner that does not list its targets (ICCCM requires it, but old clients skip it) is asked
     // for the two text targets every owner has.
-    if (!targets || targets->first == FIncr) {
-        offer.TextTargets = {FUtf8String, XCB_ATOM_STRING};
+    if (!targets || targets->first == FAtoms.Incr) {
+        offer.TextTargets = {FAtoms.Utf8String, XCB_ATOM_STRING};
         return offer;
     }
     std::vector<xcb_atom_t> offered(targets->second.size() / sizeof(xcb_atom_t));
@@ -107,11 +100,11 @@ std::optional<TXcbSelectionReader::TOffer> TXcbSelectionReader::ReadOffer(xcb_ti
     auto lists = [&offered](xcb_atom_t target) {
         return std::find(offered.begin(), offered.end(), target) != offered.end();
     };
-    for (const xcb_atom_t target : {FUtf8String, FTextPlainUtf8, xcb_atom_t{XCB_ATOM_STRING}, FText})
+    for (const xcb_atom_t target : FAtoms.TextTargets())
         if (lists(target))
             offer.TextTargets.push_back(target);
-    if (!offer.TextTargets.empty() && lists(FPasswordHint)) {
-        const std::optional<std::pair<xcb_atom_t, std::string>> hint = Fetch(FPasswordHint);
+    if (!offer.TextTargets.empty() && lists(FAtoms.PasswordHint)) {
+        const std::optional<std::pair<xcb_atom_t, std::string>> hint = Fetch(FAtoms.PasswordHint);
         if (FOwnerLost)
             return std::nullopt;
         offer.DoNotRecord = hint && hint->second.substr(0, hint->second.find('\0')) == "secret";
@@ -127,7 +120,7 @@ std::optional<std::string> TXcbSelectionReader::ReadText(const TOffer& offer)
         if (FOwnerLost)
             break;
         if (std::optional<std::pair<xcb_atom_t, std::string>> data = Fetch(target))
-            if (std::optional<std::string> text = Decode(data->first, std::move(data->second)))
+            if (std::optional<std::string> text = DecodeSelectionText(FAtoms, data->first, std::move(data->second)))
                 return text;
     }
     return std::nullopt;
@@ -146,13 +139,13 @@ std::optional<std::pair<xcb_atom_t, std::string>> TXcbSelectionReader::Fetch(xcb
     std::string data;
     if (!ReadProperty(type, data))
         return std::nullopt;
-    if (type == FIncr) {
+    if (type == FAtoms.Incr) {
         if (ReadIncrementally(*FBudget, type, data) != TWait::Done) {
             FOwnerLost = true;
             return std::nullopt;
         }
         // No piece came before the closing empty one: an empty value of the target asked for.
-        if (type == FIncr)
+        if (type == FAtoms.Incr)
             type = target;
     }
     return std::pair(type, std::move(data));
@@ -196,11 +189,11 @@ bool TXcbSelectionReader::ReadProperty(xcb_atom_t& type, std::string& data)
             type = reply->type;
         const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
         data.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
-        if (reply->bytes_after == 0 || type == FIncr)
+        if (reply->bytes_after == 0 || type == FAtoms.Incr)
             break;
         offset += static_cast<std::uint32_t>(length / 4);
     }
-    if (type != FIncr)
+    if (type != FAtoms.Incr)
         xcb_delete_property(c, FWindow, FProperty);
     return true;
 }
@@ -280,40 +273,6 @@ TXcbSelectionReader::TWait TXcbSelectionReader::WaitFor(const std::function<bool
         if (::poll(&fd, 1, remaining) < 0 && errno != EINTR)
             return TWait::OwnerGone;
     }
-}
-
-std::optional<std::string> TXcbSelectionReader::Decode(xcb_atom_t type, std::string data) const
-{
-    if (type == XCB_ATOM_STRING) {
-        data = Latin1ToUtf8(data);
-    } else if (type == FCompoundText) {
-        // Compound text is ASCII until its first escape sequence switches character sets; only that
-        // part can be taken without a converter.
-        for (const char ch : data)
-            if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\x1b')
-                return std::nullopt;
-    } else if (type != FUtf8String && type != FTextPlainUtf8) {
-        return std::nullopt;
-    }
-    if (const auto zero = data.find('\0'); zero != std::string::npos)
-        data.resize(zero);
-    return data;
-}
-
-std::string Latin1ToUtf8(std::string_view data)
-{
-    std::string text;
-    text.reserve(data.size());
-    for (const char ch : data) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte < 0x80) {
-            text.push_back(ch);
-        } else {
-            text.push_back(static_cast<char>(0xc0 | (byte >> 6)));
-            text.push_back(static_cast<char>(0x80 | (byte & 0x3f)));
-        }
-    }
-    return text;
 }
 
 } // namespace quillbox::qt

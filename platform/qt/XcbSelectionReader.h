@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/qt/XcbConnection.h"
+#include "platform/qt/XcbSelectionText.h"
+#include "platform/qt/XcbTransfer.h"
 
 #include <chrono>
 #include <functional>
@@ -21,11 +23,7 @@ namespace quillbox::qt {
 class TXcbSelectionReader
 {
 public:
-    struct TOptions
-    {
-        std::chrono::milliseconds IdleTimeout{900};
-        std::chrono::milliseconds TotalLimit{60000};
-    };
+    using TOptions = TXcbTransfer::TOptions;
     using TEventSink = std::function<void(const xcb_generic_event_t& event)>;
 
     // xfixesFirstEvent: the XFixes extension's first event code, or 0 without XFixes; with it a
@@ -75,7 +73,6 @@ private:
     TWait ReadIncrementally(TBudget& budget, xcb_atom_t& type, std::string& data);
     // Waits for the first event `match` accepts; every other event goes to the sink.
     TWait WaitFor(const std::function<bool(const xcb_generic_event_t&)>& match, TBudget& budget);
-    std::optional<std::string> Decode(xcb_atom_t type, std::string data) const;
 
     const TXcbConnection& FConnection;
     xcb_atom_t FSelection;
@@ -87,10 +84,8 @@ private:
     xcb_timestamp_t FTime = XCB_CURRENT_TIME; // of the selection asked for
     std::unique_ptr<TBudget> FBudget;         // of the owner last asked
     bool FOwnerLost = false;                  // that owner hung or died
-    xcb_atom_t FProperty, FTargets, FIncr, FUtf8String, FTextPlainUtf8, FText, FCompoundText, FPasswordHint;
+    xcb_atom_t FProperty;
+    TXcbSelectionAtoms FAtoms;
 };
-
-// The text of `data` in ISO 8859-1, the encoding of the STRING target, as UTF-8.
-std::string Latin1ToUtf8(std::string_view data);
 
 } // namespace quillbox::qt

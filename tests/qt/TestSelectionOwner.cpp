@@ -64,7 +64,18 @@ void TTestSelectionOwner::Take()
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
             FOwnedSince = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
     }
-    xcb_set_selection_owner(FConnection, FWindow, FClipboard, FOwnedSince);
+    if (FScript.TakesTwice) {
+        const xcb_window_t second = xcb_generate_id(FConnection);
+        xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, second, FWindow, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_grab_server(FConnection);
+        xcb_set_selection_owner(FConnection, FWindow, FClipboard, FOwnedSince);
+        FWindow = second;
+        xcb_set_selection_owner(FConnection, FWindow, FClipboard, XCB_CURRENT_TIME);
+        xcb_ungrab_server(FConnection);
+    } else {
+        xcb_set_selection_owner(FConnection, FWindow, FClipboard, FOwnedSince);
+    }
     const TReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, FClipboard), nullptr),
         &std::free);
@@ -141,6 +152,8 @@ void TTestSelectionOwner::Serve()
 
 void TTestSelectionOwner::Handle(const xcb_generic_event_t& event)
 {
+    if (FStalled)
+        return;
     const std::uint8_t code = event.response_type & 0x7f;
     if (code == XCB_SELECTION_REQUEST) {
         ++FRequests;
@@ -191,7 +204,7 @@ void TTestSelectionOwner::Answer(const xcb_selection_request_event_t& request)
     const xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
     bool served = false;
     bool text = false;
-    if (request.time != XCB_CURRENT_TIME && request.time < FOwnedSince) {
+    if (!FScript.IgnoresTime && request.time != XCB_CURRENT_TIME && request.time < FOwnedSince) {
         // A request for a moment before we owned the selection: not ours to answer.
     } else if (request.target == FTargetsAtom) {
         if (FScript.ListsTargets) {
@@ -250,6 +263,7 @@ void TTestSelectionOwner::SendPiece(TIncr& incr)
     xcb_flush(FConnection);
     const bool first = incr.Sent == 0;
     incr.Sent += length;
+    ++FPiecesSent;
     if (length == 0) {
         FIncrs.erase(FIncrs.begin() + (&incr - FIncrs.data()));
         return;
@@ -258,6 +272,7 @@ void TTestSelectionOwner::SendPiece(TIncr& incr)
         xcb_disconnect(FConnection);
         FDead = true;
     }
+    FStalled = first && FScript.Fault == TOwnerScript::TFault::StallMidIncr;
 }
 
 } // namespace quillbox::qt::test

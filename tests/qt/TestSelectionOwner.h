@@ -20,7 +20,8 @@ struct TOwnerScript
     enum class TFault {
         None,
         Hang,      // owns the selection and never answers a request
-        DieMidIncr // sends the first INCR piece, then closes its connection
+        DieMidIncr,  // sends the first INCR piece, then closes its connection
+        StallMidIncr // sends the first INCR piece, then handles nothing more, its connection open
     };
 
     std::string Text;
@@ -34,6 +35,12 @@ struct TOwnerScript
     // Above 0: the text goes by INCR, in pieces of this many bytes.
     std::size_t IncrPiece = 0;
     TFault Fault = TFault::None;
+    // Answers a request made for any time, even one before it owned the selection, as xclip and xsel do.
+    bool IgnoresTime = false;
+    // Takes the selection twice, with a second window right after the first (at the server's time then)
+    // and within one server grab, so that no other client's request is handled between the two changes:
+    // a program that copies twice in quick succession, the first copy replaced before anyone could ask.
+    bool TakesTwice = false;
     // The constructor only connects, and Take() takes the selection: a program that has started and
     // copies when it is told to, with nothing of its start-up left between the two.
     bool TakeLater = false;
@@ -74,6 +81,8 @@ public:
     int Requests() const { return FRequests.load(); }
     // It has closed its connection in the middle of a transfer, as DieMidIncr has it do.
     bool Died() const { return FDead.load(); }
+    // INCR pieces sent so far, the closing empty one included.
+    int PiecesSent() const { return FPiecesSent.load(); }
     // The server time from which it owns the selection; it refuses requests made for an earlier time.
     xcb_timestamp_t OwnedSince() const { return FOwnedSince; }
     // The time of the SelectionClear that told it of a newer owner, once one came; XCB_CURRENT_TIME before.
@@ -119,6 +128,8 @@ private:
     std::atomic<int> FTextTransfers{0};
     std::atomic<int> FRequests{0};
     std::atomic<bool> FDead{false};
+    std::atomic<int> FPiecesSent{0};
+    bool FStalled = false;
     std::thread FThread;
 };
 

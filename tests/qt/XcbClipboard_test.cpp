@@ -1,5 +1,12 @@
-// The clipboard as the capture sees it on X11: which changes are reported, one transfer per change,
-// and a hung owner that costs one bounded wait. Needs an X server (run under Xvfb).
+// The clipboard as the capture sees it on X11: every copy made by another program is fetched as it is
+// made, on the watcher's own thread, and delivered once, in order, on the GUI thread; never a newer
+// copy's text for an older change; owners that hang or die cost a bounded wait. Needs an X server (run
+// under Xvfb).
+//
+// X keeps no replaced owner's text, so a copy replaced before its owner has answered cannot be saved.
+// Where that limit is not what a test is about, each copy is made only once the previous owner has
+// handed over its text and the server has handled that answer (TTestSelectionOwner::Served), however
+// late this thread runs.
 
 #include "TestSelectionOwner.h"
 #include "platform/qt/XcbClipboard.h"
@@ -9,14 +16,26 @@
 #include <QTest>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using quillbox::qt::TXcbClipboard;
 using quillbox::qt::TXcbSelectionReader;
 using quillbox::qt::test::TOwnerScript;
 using quillbox::qt::test::TTestSelectionOwner;
+using TFault = TOwnerScript::TFault;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(TFault)
+Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
 namespace {
+
+// Long enough to prove "not stuck" on a loaded 2-core machine under the sanitizers, and no more.
+constexpr auto KNotStuck = 120s;
 
 TOwnerScript Script(std::string text)
 {
@@ -25,25 +44,106 @@ TOwnerScript Script(std::string text)
     return script;
 }
 
+std::string Pattern(std::size_t size)
+{
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+    return text;
+}
+
 xcb_connection_t* QtConnection()
 {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
 
-// The clipboard of a process, counting the changes it reports.
+// Waits on this thread without running its event loop, as a GUI thread busy elsewhere would.
+[[nodiscard]] bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + KNotStuck;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// The owner has answered a request for its text, and the server has handled that answer.
+[[nodiscard]] bool WaitServed(const TTestSelectionOwner& owner)
+{
+    return WaitUntil([&owner] {
+        const auto served = owner.Served();
+        return !served.Clean.empty() || !served.Late.empty();
+    });
+}
+
+// What the capture saw in one call of `changed`.
+struct TDelivery
+{
+    bool HasText = false;
+    bool DoNotRecord = false;
+    std::string Text;
+};
+
+// The clipboard of a process, recording what each delivery tells.
 class TClipboardFixture
 {
 public:
     explicit TClipboardFixture(TXcbSelectionReader::TOptions options = {})
-        : Clipboard(TXcbClipboard::Create([this] { ++Changes; }, QtConnection(), options))
+        : Clipboard(TXcbClipboard::Create([this] { Record(); }, QtConnection(), options))
     {
         if (!Clipboard)
             qFatal("no X server with XFixes: run this test under Xvfb");
     }
 
-    int Changes = 0;
+    // Runs the event loop until `count` results have been delivered.
+    [[nodiscard]] bool WaitForDeliveries(std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return Deliveries.size() >= count; }, static_cast<int>(KNotStuck.count() * 1000));
+    }
+
+    // The texts delivered, nullopt for a delivery without text.
+    std::vector<std::optional<std::string>> Texts() const
+    {
+        std::vector<std::optional<std::string>> texts;
+        for (const TDelivery& delivery : Deliveries)
+            texts.push_back(delivery.HasText ? std::optional(delivery.Text) : std::nullopt);
+        return texts;
+    }
+
+    std::vector<TDelivery> Deliveries;
     std::unique_ptr<TXcbClipboard> Clipboard;
+
+private:
+    void Record()
+    {
+        TDelivery delivery;
+        delivery.HasText = Clipboard->HasText();
+        delivery.DoNotRecord = Clipboard->DoNotRecord();
+        if (delivery.HasText && !delivery.DoNotRecord)
+            delivery.Text = Clipboard->GetText();
+        Deliveries.push_back(std::move(delivery));
+    }
 };
+
+// Texts compared without printing them: some are 100 MiB.
+bool SameTexts(const std::vector<std::optional<std::string>>& actual,
+               const std::vector<std::optional<std::string>>& expected)
+{
+    if (actual.size() != expected.size()) {
+        qWarning("%zu deliveries, expected %zu", actual.size(), expected.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        if (actual[i] != expected[i]) {
+            qWarning("delivery %zu: %s of %zu bytes, expected %s of %zu bytes", i, actual[i] ? "text" : "no text",
+                     actual[i] ? actual[i]->size() : 0, expected[i] ? "text" : "no text",
+                     expected[i] ? expected[i]->size() : 0);
+            return false;
+        }
+    return true;
+}
 
 } // namespace
 
@@ -52,29 +152,116 @@ class TXcbClipboardTest : public QObject
     Q_OBJECT
 
 private slots:
-    void ReportsAnotherProgramsCopyOnceAndTransfersItOnce()
+    // Copies made by new clients one right after another, the GUI thread not running meanwhile: each is
+    // delivered once, in order, byte for byte, whatever its target and transfer.
+    void DeliversEachCopyOnceInOrder()
     {
+        std::vector<TOwnerScript> scripts;
+        for (int i = 0; i < 20; ++i)
+            scripts.push_back(Script("copy " + std::to_string(i)));
+        scripts[3] = Script("日本語のテキスト\r\n二行目\r\n");
+        scripts[5] = Script("caf\xe9");
+        scripts[5].Targets = {"STRING"};
+        scripts[5].Type = "STRING";
+        scripts[8] = Script(Pattern(300 * 1024 + 17));
+        scripts[8].IncrPiece = 4096;
+        scripts[11] = Script("");
+        scripts[14] = Script("without TARGETS");
+        scripts[14].ListsTargets = false;
+        std::vector<std::optional<std::string>> expected;
+        for (const TOwnerScript& script : scripts)
+            expected.push_back(script.Type == "STRING" ? "caf\xc3\xa9" : script.Text);
+
         TClipboardFixture fixture;
-        TOwnerScript script = Script("コピーした文字列");
-        script.IncrPiece = 512;
-        const TTestSelectionOwner owner(script);
-        QTRY_COMPARE(fixture.Changes, 1);
-        QVERIFY(fixture.Clipboard->HasText());
-        QCOMPARE(fixture.Clipboard->GetText(), script.Text);
-        QCOMPARE(owner.TextTransfers(), 1);
+        std::deque<TTestSelectionOwner> owners;
+        for (const TOwnerScript& script : scripts) {
+            owners.emplace_back(script);
+            QVERIFY(WaitServed(owners.back()));
+        }
+        QVERIFY(fixture.WaitForDeliveries(scripts.size()));
+        QVERIFY(SameTexts(fixture.Texts(), expected));
+        QCOMPARE(fixture.Clipboard->ReplacedChanges(), 0u);
+        for (const TTestSelectionOwner& owner : owners)
+            QCOMPARE(owner.TextTransfers(), 1);
     }
 
-    // Our own copy (Qt owning the clipboard) is no change to save; the next program's copy is the
-    // first change reported, since X reports owners in order.
-    void DoesNotReportTheProgramsOwnCopy()
+    // A copy replaced before anyone could ask for it gives nothing, although the request made for it
+    // reaches its successor, which (as xclip and xsel do) answers for any time: the successor's text is
+    // saved once, for its own change, and the replaced change is counted. The two changes come within
+    // one server grab, so the watcher's first request always reaches the successor.
+    void ACopyReplacedBeforeItCouldBeAskedGivesNothingNotItsSuccessorsText()
     {
+        constexpr int KRounds = 5;
         TClipboardFixture fixture;
-        QGuiApplication::clipboard()->setText(QStringLiteral("typed in our own edit box"));
-        QVERIFY(fixture.Clipboard->HasText());
-        QCOMPARE(fixture.Clipboard->GetText(), std::string("typed in our own edit box"));
-        const TTestSelectionOwner other(Script("another program"));
-        QTRY_COMPARE(fixture.Changes, 1);
-        QCOMPARE(fixture.Clipboard->GetText(), std::string("another program"));
+        std::vector<std::optional<std::string>> expected;
+        for (int round = 0; round < KRounds; ++round) {
+            TOwnerScript script = Script("the successor's copy " + std::to_string(round));
+            script.IgnoresTime = true;
+            script.TakesTwice = true;
+            const TTestSelectionOwner owner(script);
+            expected.insert(expected.end(), {std::nullopt, script.Text});
+            QVERIFY(fixture.WaitForDeliveries(expected.size()));
+            // TARGETS for the replaced change, then TARGETS and the text for its own.
+            QCOMPARE(owner.Requests(), 3);
+            QCOMPARE(owner.TextTransfers(), 1);
+        }
+        QVERIFY(SameTexts(fixture.Texts(), expected));
+        QCOMPARE(fixture.Clipboard->ReplacedChanges(), std::uint64_t{KRounds});
+    }
+
+    // A 100 MiB copy, then small copies while it is still being transferred, all while the GUI thread
+    // is busy for a second: the large one is fetched whole and the small ones are not lost behind it,
+    // and all are delivered in the order they were made.
+    void DeliversALargeCopyAndTheCopiesAfterItWhileTheGuiThreadIsBusy()
+    {
+        TOwnerScript large = Script(Pattern(100u << 20));
+        large.IncrPiece = 64 * 1024;
+        std::vector<std::optional<std::string>> expected = {large.Text};
+
+        TClipboardFixture fixture;
+        std::deque<TTestSelectionOwner> owners;
+        owners.emplace_back(large);
+        // Its first piece is sent once the watcher has started the INCR transfer.
+        QVERIFY(WaitUntil([&] { return owners.front().PiecesSent() > 0; }));
+        for (int i = 0; i < 5; ++i) {
+            expected.push_back("small copy " + std::to_string(i));
+            owners.emplace_back(Script(*expected.back()));
+            QVERIFY(WaitServed(owners.back()));
+        }
+        std::this_thread::sleep_for(1s);
+        QVERIFY(fixture.WaitForDeliveries(expected.size()));
+        QVERIFY(SameTexts(fixture.Texts(), expected));
+    }
+
+    // An owner that hangs or dies gives nothing, and the copy after it is delivered: a hung owner that
+    // is replaced is given up at once (its idle bound here is an hour), one that stops in the middle of
+    // an INCR transfer after its idle bound, one that dies as soon as XFixes tells of it.
+    void AnOwnerThatHangsOrDiesGivesNothingAndTheNextCopyIsDelivered_data()
+    {
+        QTest::addColumn<TFault>("fault");
+        QTest::addColumn<std::chrono::milliseconds>("idle");
+        QTest::newRow("hangs at the first request") << TFault::Hang << std::chrono::milliseconds(1h);
+        QTest::newRow("stops serving mid-INCR") << TFault::StallMidIncr << std::chrono::milliseconds(300ms);
+        QTest::newRow("dies mid-INCR") << TFault::DieMidIncr << std::chrono::milliseconds(1h);
+    }
+
+    void AnOwnerThatHangsOrDiesGivesNothingAndTheNextCopyIsDelivered()
+    {
+        QFETCH(TFault, fault);
+        QFETCH(std::chrono::milliseconds, idle);
+        TClipboardFixture fixture({idle, 2h});
+        TOwnerScript faulty = Script(Pattern(64 * 1024));
+        faulty.IncrPiece = 1024;
+        faulty.Fault = fault;
+        const TTestSelectionOwner first(faulty);
+        QVERIFY(WaitUntil([&] {
+            return fault == TFault::Hang         ? first.Requests() > 0
+                   : fault == TFault::DieMidIncr ? first.Died()
+                                                 : first.PiecesSent() > 0;
+        }));
+        const TTestSelectionOwner next(Script("the next copy"));
+        QVERIFY(fixture.WaitForDeliveries(2));
+        QVERIFY(SameTexts(fixture.Texts(), {std::nullopt, "the next copy"}));
     }
 
     void APasswordManagersCopyIsMarkedAndItsTextNeverAsked_data()
@@ -95,55 +282,50 @@ private slots:
         if (!hint.isNull())
             script.Extra = {{"x-kde-passwordManagerHint", hint.toStdString()}};
         const TTestSelectionOwner owner(script);
-        QTRY_COMPARE(fixture.Changes, 1);
-        QVERIFY(fixture.Clipboard->HasText());
-        QCOMPARE(fixture.Clipboard->DoNotRecord(), doNotRecord);
-        if (doNotRecord) {
-            QCOMPARE(owner.TextTransfers(), 0);
-        } else {
-            QCOMPARE(fixture.Clipboard->GetText(), std::string("hunter2"));
-            QCOMPARE(owner.TextTransfers(), 1);
-        }
+        QVERIFY(fixture.WaitForDeliveries(1));
+        QCOMPARE(fixture.Deliveries.size(), 1u);
+        QVERIFY(fixture.Deliveries[0].HasText);
+        QCOMPARE(fixture.Deliveries[0].DoNotRecord, doNotRecord);
+        QCOMPARE(owner.TextTransfers(), doNotRecord ? 0 : 1);
+        if (!doNotRecord)
+            QCOMPARE(fixture.Deliveries[0].Text, std::string("hunter2"));
     }
 
-    // Copies in quick succession, the first replaced before it was read: its text is gone, and the
-    // second copy's text is saved once, for its own change, not also for the first one's.
-    void AChangeWhoseOwnerIsAlreadyReplacedReadsNothing()
+    // Our own copy (Qt owning the clipboard) gives nothing: the next program's copy is the first
+    // delivery, since results come in the order of the changes. Outside a delivery there is no text.
+    void GivesNothingForTheProgramsOwnCopy()
     {
         TClipboardFixture fixture;
-        const TTestSelectionOwner first(Script("replaced at once"));
-        QTRY_COMPARE(fixture.Changes, 1);
-        const TTestSelectionOwner second(Script("the copy that stays"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("typed in our own edit box"));
+        xcb_connection_t* qt = QtConnection();
+        std::free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+        QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+        const TTestSelectionOwner other(Script("another program"));
+        QVERIFY(fixture.WaitForDeliveries(1));
+        QVERIFY(SameTexts(fixture.Texts(), {"another program"}));
         QVERIFY(!fixture.Clipboard->HasText());
-        QCOMPARE(first.TextTransfers() + second.TextTransfers(), 0);
-
-        QTRY_COMPARE(fixture.Changes, 2);
-        QVERIFY(fixture.Clipboard->HasText());
-        QCOMPARE(fixture.Clipboard->GetText(), std::string("the copy that stays"));
-        QCOMPARE(second.TextTransfers(), 1);
+        QCOMPARE(fixture.Clipboard->GetText(), std::string());
     }
 
-    // A copy made while the program waits on a hung owner is reported after the wait and read.
-    void SavesTheCopyAfterAHungOwner()
+    // The destructor stops the watcher at once, whatever transfer is under way: one waiting on a hung
+    // owner with an idle bound of an hour, or a 100 MiB INCR transfer in flow.
+    void DestructionWithATransferUnderWayReturns_data()
     {
-        TClipboardFixture fixture({std::chrono::milliseconds(400), std::chrono::milliseconds(60000)});
-        TOwnerScript hung = Script("never sent");
-        hung.Fault = TOwnerScript::TFault::Hang;
-        const TTestSelectionOwner hungOwner(hung);
-        QTRY_COMPARE(fixture.Changes, 1);
+        QTest::addColumn<TFault>("fault");
+        QTest::newRow("waiting on a hung owner") << TFault::Hang;
+        QTest::newRow("in the middle of a large INCR transfer") << TFault::None;
+    }
 
-        std::unique_ptr<TTestSelectionOwner> next;
-        std::thread copier([&] {
-            while (hungOwner.Requests() == 0)
-                std::this_thread::yield();
-            next = std::make_unique<TTestSelectionOwner>(Script("the next copy"));
-        });
-        const bool hungHadText = fixture.Clipboard->HasText();
-        copier.join();
-        QVERIFY(!hungHadText);
-        QTRY_COMPARE(fixture.Changes, 2);
-        QVERIFY(fixture.Clipboard->HasText());
-        QCOMPARE(fixture.Clipboard->GetText(), std::string("the next copy"));
+    void DestructionWithATransferUnderWayReturns()
+    {
+        QFETCH(TFault, fault);
+        auto fixture = std::make_unique<TClipboardFixture>(TXcbSelectionReader::TOptions{1h, 2h});
+        TOwnerScript script = Script(Pattern(100u << 20));
+        script.IncrPiece = 4096;
+        script.Fault = fault;
+        const TTestSelectionOwner owner(script);
+        QVERIFY(WaitUntil([&] { return fault == TFault::Hang ? owner.Requests() > 0 : owner.PiecesSent() > 0; }));
+        fixture.reset();
     }
 };
 
