@@ -10,7 +10,7 @@
 namespace quillbox::qt {
 
 std::unique_ptr<TXcbClipboard> TXcbClipboard::Create(std::function<void()> changed, xcb_connection_t* ownConnection,
-                                                     TXcbSelectionReader::TOptions options)
+                                                     TXcbTransfer::TOptions options)
 {
     auto connection = TXcbConnection::Open();
     if (!connection)
@@ -30,7 +30,7 @@ std::unique_ptr<TXcbClipboard> TXcbClipboard::Create(std::function<void()> chang
 
 TXcbClipboard::TXcbClipboard(std::unique_ptr<TXcbConnection> connection, std::uint8_t xfixesFirstEvent,
                              std::function<void()> changed, xcb_connection_t* ownConnection,
-                             TXcbSelectionReader::TOptions options)
+                             TXcbTransfer::TOptions options)
     : FChanged(std::move(changed)), FContext(std::make_unique<QObject>())
 {
     FWatcher = std::make_unique<TXcbClipboardWatcher>(std::move(connection), xfixesFirstEvent, ownConnection, options,

@@ -2,7 +2,6 @@
 
 #include "platform/Clipboard.h"
 #include "platform/qt/XcbClipboardWatcher.h"
-#include "platform/qt/XcbSelectionReader.h"
 
 #include <deque>
 #include <functional>
@@ -35,12 +34,11 @@ public:
     // Null when there is no X display or it lacks XFixes. `ownConnection` is Qt's connection (null
     // when Qt runs on another platform), whose clients' windows count as this process's own.
     static std::unique_ptr<TXcbClipboard> Create(std::function<void()> changed, xcb_connection_t* ownConnection,
-                                                 TXcbSelectionReader::TOptions options = {});
+                                                 TXcbTransfer::TOptions options = {});
 
     // Made on the GUI thread, which `changed` is called on.
     TXcbClipboard(std::unique_ptr<TXcbConnection> connection, std::uint8_t xfixesFirstEvent,
-                  std::function<void()> changed, xcb_connection_t* ownConnection,
-                  TXcbSelectionReader::TOptions options);
+                  std::function<void()> changed, xcb_connection_t* ownConnection, TXcbTransfer::TOptions options);
     TXcbClipboard(const TXcbClipboard&) = delete;
     TXcbClipboard& operator=(const TXcbClipboard&) = delete;
     // Stops the watcher at once, dropping the transfers under way and the results not yet delivered.

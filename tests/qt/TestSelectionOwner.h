@@ -19,7 +19,7 @@ struct TOwnerScript
 {
     enum class TFault {
         None,
-        Hang,      // owns the selection and never answers a request
+        Hang,        // owns the selection and never answers a request
         DieMidIncr,  // sends the first INCR piece, then closes its connection
         StallMidIncr // sends the first INCR piece, then handles nothing more, its connection open
     };

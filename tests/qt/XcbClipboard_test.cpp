@@ -23,7 +23,7 @@
 #include <thread>
 
 using quillbox::qt::TXcbClipboard;
-using quillbox::qt::TXcbSelectionReader;
+using quillbox::qt::TXcbTransfer;
 using quillbox::qt::test::TOwnerScript;
 using quillbox::qt::test::TTestSelectionOwner;
 using TFault = TOwnerScript::TFault;
@@ -90,7 +90,7 @@ struct TDelivery
 class TClipboardFixture
 {
 public:
-    explicit TClipboardFixture(TXcbSelectionReader::TOptions options = {})
+    explicit TClipboardFixture(TXcbTransfer::TOptions options = {})
         : Clipboard(TXcbClipboard::Create([this] { Record(); }, QtConnection(), options))
     {
         if (!Clipboard)
@@ -319,7 +319,7 @@ private slots:
     void DestructionWithATransferUnderWayReturns()
     {
         QFETCH(TFault, fault);
-        auto fixture = std::make_unique<TClipboardFixture>(TXcbSelectionReader::TOptions{1h, 2h});
+        auto fixture = std::make_unique<TClipboardFixture>(TXcbTransfer::TOptions{1h, 2h});
         TOwnerScript script = Script(Pattern(100u << 20));
         script.IncrPiece = 4096;
         script.Fault = fault;

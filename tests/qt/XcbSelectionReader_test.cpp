@@ -92,6 +92,10 @@ private slots:
             << Script(std::string("ab\0cd", 5)) << std::optional<std::string>("ab");
         QTest::newRow("an empty text is text") << Script("") << std::optional<std::string>("");
 
+        TOwnerScript marked = Script("hunter2");
+        marked.Extra = {{"x-kde-passwordManagerHint", "secret"}};
+        QTest::newRow("a copy marked as not to be recorded gives no text") << marked << std::optional<std::string>();
+
         TOwnerScript noTargets = Script("without TARGETS");
         noTargets.ListsTargets = false;
         QTest::newRow("an owner that refuses TARGETS is asked for UTF8_STRING")
@@ -145,8 +149,7 @@ private slots:
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const TTestSelectionOwner later(Script("the later copy"));
         QVERIFY(later.OwnedSince() > earlier.OwnedSince());
-        const std::optional<TXcbSelectionReader::TOffer> offer = fixture.Reader->ReadOffer(earlier.OwnedSince());
-        QVERIFY(!(offer && fixture.Reader->ReadText(*offer)));
+        QCOMPARE(fixture.Reader->ReadText(earlier.OwnedSince()), std::optional<std::string>());
         QCOMPARE(later.TextTransfers(), 0);
 
         QCOMPARE(fixture.Reader->ReadText(later.OwnedSince()), std::optional<std::string>("the later copy"));
