@@ -2,6 +2,7 @@
 
 #include "platform/ScopeExit.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace quillbox {
@@ -10,13 +11,29 @@ TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows
     : FServices(services), FWindows(windows), FNameRequest(services.NameRequest), FReportError(std::move(reportError))
 {
     FServices.NameRequest = [this] {
+        ThrowIfAbandoned();
         ++FPromptDepth;
         const TScopeExit leave([this]() noexcept { --FPromptDepth; });
-        return FNameRequest();
+        std::string name = FNameRequest();
+        ThrowIfAbandoned();
+        return name;
     };
-    FServices.ReportError = [this](const std::exception& error) { FReportError(error); };
+    FServices.ConfirmOverwrite = [this, confirm = services.ConfirmOverwrite](const std::string& message) {
+        const bool agreed = confirm(message);
+        ThrowIfAbandoned();
+        return agreed;
+    };
+    FServices.ReportError = [this](const std::exception& error) {
+        FReportError(error);
+        ThrowIfAbandoned();
+    };
     // Between the slices of a large text the loop takes further copies; they wait behind this clip.
     FServices.Yield = [this] {
+        // Its file is open and being written: the session end leaves this clip to finish.
+        if (!FInProgress.empty())
+            FInProgress.back().Writing = true;
+        if (FEnded)
+            return;
         ++FWriteDepth;
         const TScopeExit leave([this]() noexcept { --FWriteDepth; });
         FWindows.ProcessMessages();
@@ -31,8 +48,19 @@ TCaptureQueue::~TCaptureQueue()
         FWindows.DeallocateHWnd(FWnd);
 }
 
+namespace {
+
+// Thrown through a capture whose clip the session end has saved.
+struct TAbandoned
+{
+};
+
+} // namespace
+
 void TCaptureQueue::ClipChange()
 {
+    if (FEnded)
+        return;
     // A copy marked as not to be recorded counts as one that offers no text.
     if (!FServices.Clipboard.HasText() || FServices.Clipboard.DoNotRecord())
         return;
@@ -79,14 +107,60 @@ void TCaptureQueue::ScheduleDrain()
     DrainPending();
 }
 
+void TCaptureQueue::ThrowIfAbandoned() const
+{
+    if (!FInProgress.empty() && FInProgress.back().Abandoned)
+        throw TAbandoned{};
+}
+
 void TCaptureQueue::Save(const TPending& pending)
 {
+    FInProgress.push_back({&pending, false, false});
+    std::exception_ptr error;
     try {
         if (pending.Error)
             std::rethrow_exception(pending.Error);
         SaveClip(FServices, pending.Clip);
+    } catch (const TAbandoned&) {
+    } catch (const std::exception&) {
+        error = std::current_exception();
+    }
+    FInProgress.pop_back();
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
         FReportError(e);
+    }
+}
+
+void TCaptureQueue::EndSession()
+{
+    FEnded = true;
+    // Numbered, with no prompt, no confirmation and no slices: nothing here may wait for the user or
+    // run a loop.
+    auto saveNow = [this](TClip clip) {
+        clip.FNumber = 0;
+        TCaptureServices services = FServices;
+        services.Yield = nullptr;
+        try {
+            SaveClip(services, clip);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quillbox: %s\n", e.what());
+        }
+    };
+    for (TInProgress& saving : FInProgress) {
+        if (saving.Writing || saving.Pending->Error)
+            continue;
+        saveNow(saving.Pending->Clip);
+        saving.Abandoned = true;
+    }
+    while (!FPending.empty()) {
+        const TPending pending = std::move(FPending.front());
+        FPending.pop_front();
+        if (!pending.Error)
+            saveNow(pending.Clip);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillbox {
 
@@ -45,6 +46,12 @@ public:
     // dispatch the queue's message.
     void Flush();
 
+    // The session ends: every clip not yet saved, the one whose prompt or confirmation is showing
+    // included, is saved now under the next number, with no question and no loop run; a capture that
+    // was waiting for the user then ends without writing when its loop unwinds. Later notifications
+    // are ignored. Errors go to stderr: there is no time for an error box.
+    void EndSession();
+
     bool PromptShowing() const { return FPromptDepth > 0; }
     std::size_t Pending() const { return FPending.size(); }
 
@@ -60,6 +67,8 @@ private:
     void ScheduleDrain();
     void DrainPending();
     void Save(const TPending& pending);
+    // Ends the capture under way when the session end has saved its clip already.
+    void ThrowIfAbandoned() const;
 
     TCaptureServices FServices;
     IWindows& FWindows;
@@ -71,6 +80,16 @@ private:
     int FPromptDepth = 0;
     int FWriteDepth = 0;
     bool FHeld = false;
+    bool FEnded = false;
+    // The clips being saved, outermost first (a clip copied during the confirmation of another is
+    // saved inside it). One being written goes on to its end; the others wait for the user.
+    struct TInProgress
+    {
+        const TPending* Pending;
+        bool Writing;
+        bool Abandoned;
+    };
+    std::vector<TInProgress> FInProgress;
 };
 
 } // namespace quillbox

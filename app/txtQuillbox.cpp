@@ -78,11 +78,15 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Close1 = FindAs<TMenuItem>(*this, "Close1");
     VxClipDetector1 = FindAs<TVxClipDetector>(*this, "VxClipDetector1");
     K2 = FindAs<TMenuItem>(*this, "K2");
+    if (Application != nullptr)
+        Application->OnEndSession = [this] { SessionEnding(); };
     DoCreate();
 }
 
 TForm1::~TForm1()
 {
+    if (Application != nullptr)
+        Application->OnEndSession = nullptr;
     // The components go first, the detector leaving the chain while the captures still exist.
     while (!Components().empty())
         delete Components().back();
@@ -124,6 +128,13 @@ void TForm1::K1Click(TObject*)
 void TForm1::Close1Click(TObject*)
 {
     Close();
+}
+
+void TForm1::SessionEnding()
+{
+    FCaptures->EndSession();
+    VxClipDetector1->SetOnClipChange({});
+    TrayIcon1->SetVisible(false);
 }
 
 void TForm1::VxClipDetector1ClipChange(TObject*)

@@ -29,6 +29,9 @@ public:
     void VxClipDetector1ClipChange(TObject* sender);
     void K2Click(TObject* sender);
     void FormCreate(TObject* sender);
+    // The session ends: clips not yet saved are numbered and saved now, the detector leaves the
+    // viewer chain and the icon goes, before the platform lets the session end.
+    void SessionEnding();
 
     quillbox::TCaptureQueue& Captures() { return *FCaptures; }
 

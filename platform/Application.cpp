@@ -36,6 +36,7 @@ TApplication::TApplication() : TComponent(nullptr)
 {
     Application = this;
     quillbox::SetMessageExceptionHandler(&ReportMessageException);
+    quillbox::Platform().Windows().SetEndSessionHandler([this] { EndSession(); });
 }
 
 TApplication::~TApplication()
@@ -43,6 +44,7 @@ TApplication::~TApplication()
     // The forms go first, while the application is still there for their components.
     while (!Components().empty())
         delete Components().back();
+    quillbox::Platform().Windows().SetEndSessionHandler(nullptr);
     quillbox::SetMessageExceptionHandler(nullptr);
     Application = nullptr;
 }
@@ -60,6 +62,20 @@ void TApplication::Terminate()
 {
     FTerminated = true;
     quillbox::Platform().Forms().WakeUp();
+}
+
+void TApplication::EndSession() noexcept
+{
+    FTerminated = true;
+    if (!OnEndSession)
+        return;
+    try {
+        OnEndSession();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quillbox: %s\n", error.what());
+    } catch (...) {
+        std::fputs("quillbox: the end of the session was not handled\n", stderr);
+    }
 }
 
 void TApplication::ProcessMessages()

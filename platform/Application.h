@@ -3,6 +3,7 @@
 #include "platform/Classes.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 
 class TForm;
@@ -32,6 +33,12 @@ public:
     void Terminate();
     bool Terminated() const { return FTerminated; }
     void ProcessMessages();
+
+    // Runs when the user's session ends, before the loops unwind; the process may be ended at any
+    // moment after it returns. Its errors are not reported: there is no time for an error box.
+    std::function<void()> OnEndSession;
+    // The session ends: the application terminates and OnEndSession runs, now.
+    void EndSession() noexcept;
 
     TForm* MainForm() const { return FMainForm; }
     // The application's own hidden window.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 namespace quillbox {
 
@@ -97,6 +98,11 @@ public:
     virtual THandle ApplicationHandle() = 0;
     // Dispatches every message waiting in the GUI thread's queue, then returns.
     virtual void ProcessMessages() = 0;
+
+    // `handler` runs, on the GUI thread, when the user's session ends, before the platform lets it end
+    // and before the loops unwind: the process may be ended at any moment after it returns, so it does
+    // at once what must not be lost. Null for none.
+    virtual void SetEndSessionHandler(std::function<void()> handler) = 0;
 };
 
 } // namespace quillbox

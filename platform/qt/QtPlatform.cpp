@@ -31,8 +31,10 @@ xcb_connection_t* QtConnection()
 } // namespace
 
 TQtPlatform::TQtPlatform()
-    : FShell(FWindows, FIcons), FRegistry(posix::TFileRegistry::DefaultPath()),
-      FSessionEnd([this] { FForms.EndSession(); })
+    : FShell(FWindows, FIcons), FRegistry(posix::TFileRegistry::DefaultPath()), FSessionEnd([this] {
+          FWindows.EndSession();
+          FForms.EndSession();
+      })
 {
     xcb_connection_t* own = QtConnection();
     std::unique_ptr<IClipboard> clipboard;

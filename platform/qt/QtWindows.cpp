@@ -102,6 +102,12 @@ void TQtWindows::ProcessMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void TQtWindows::EndSession()
+{
+    if (FEndSession)
+        FEndSession();
+}
+
 void TQtWindows::ClipboardChanged()
 {
     if (FHead != 0)

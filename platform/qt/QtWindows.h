@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 
+#include <functional>
 #include <unordered_map>
 
 namespace quillbox::qt {
@@ -27,6 +28,10 @@ public:
     bool SetForegroundWindow(THandle wnd) override;
     THandle ApplicationHandle() override { return FApplication; }
     void ProcessMessages() override;
+    void SetEndSessionHandler(std::function<void()> handler) override { FEndSession = std::move(handler); }
+
+    // The session is ending: the end-of-session handler runs now.
+    void EndSession();
 
     // The system clipboard changed: WM_DRAWCLIPBOARD goes to the head of the chain.
     void ClipboardChanged();
@@ -37,6 +42,7 @@ private:
     THandle FLast = 0;
     THandle FApplication = 0;
     THandle FHead = 0;
+    std::function<void()> FEndSession;
 };
 
 } // namespace quillbox::qt

@@ -27,6 +27,8 @@ TWin32Windows::TWin32Windows(HINSTANCE instance) : FInstance(instance)
     ::RegisterClassExW(&application);
 
     FApplication.Reset(CreateHidden(KApplicationClass, L"Quillbox"));
+    // The application's procedure reaches the end-of-session handler through the window.
+    ::SetWindowLongPtrW(FApplication.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     FMenuOwner.Reset(CreateHidden(KHiddenClass, L""));
 }
 
@@ -74,10 +76,20 @@ LRESULT CALLBACK TWin32Windows::ApplicationProc(HWND wnd, UINT msg, WPARAM wPara
         ::PostQuitMessage(0);
         return 0;
     case WM_ENDSESSION:
-        // Windows may end the process at any time after this returns, so the loops are only asked
-        // to unwind. https://learn.microsoft.com/en-us/windows/win32/shutdown/wm-endsession
-        if (wParam != FALSE)
+        // Windows may end the process at any time after this returns
+        // (https://learn.microsoft.com/windows/win32/shutdown/wm-endsession): what must not be lost is
+        // done by the handler before returning, and the loops are only asked to unwind.
+        if (wParam != FALSE) {
+            if (const auto* self = reinterpret_cast<const TWin32Windows*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+                self != nullptr && self->FEndSession) {
+                try {
+                    self->FEndSession();
+                } catch (...) {
+                    // Nothing can be reported while the session ends.
+                }
+            }
             ::PostQuitMessage(0);
+        }
         return 0;
     default:
         return ::DefWindowProcW(wnd, msg, wParam, lParam);

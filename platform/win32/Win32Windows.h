@@ -5,6 +5,7 @@
 
 #include "platform/win32/Win32Api.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -36,6 +37,7 @@ public:
     bool SetForegroundWindow(THandle wnd) override;
     THandle ApplicationHandle() override;
     void ProcessMessages() override;
+    void SetEndSessionHandler(std::function<void()> handler) override { FEndSession = std::move(handler); }
 
     HWND ApplicationWindow() const noexcept { return FApplication.Get(); }
     // The owner of popup menus: a hidden window of its own, so that a message box, which disables
@@ -56,6 +58,7 @@ private:
     std::map<HWND, std::unique_ptr<TEntry>> FMethods;
     TUniqueWindow FApplication;
     TUniqueWindow FMenuOwner;
+    std::function<void()> FEndSession;
 };
 
 } // namespace quillbox::win32

@@ -273,5 +273,48 @@ TEST_F(CaptureQueueTest, FlushSavesWhatTheEndedLoopLeftWaiting)
     EXPECT_EQ(Clip("980304/2.txt"), "second");
 }
 
+TEST_F(CaptureQueueTest, SessionEndSavesEveryClipNotYetWrittenUnderANumberAndNothingTwice)
+{
+    SetStyles(0, 1);
+    ASSERT_EQ(::mkdir("980304", 0777), 0);
+    WriteFile("980304/taken.txt", "old");
+    // The outer clip waits at its confirmation, a clip copied then waits at its own prompt, and one
+    // more waits in the queue when the session ends.
+    OnConfirm = [this] { Copy("nested"); };
+    OnPrompt = [this](int showing) {
+        if (showing == 2) {
+            Copy("queued");
+            FQueue.EndSession();
+            EXPECT_EQ(List("980304"), (TNames{"1.txt", "2.txt", "3.txt", "taken.txt"}));
+        }
+    };
+    Type({"taken", "typed"});
+    Answer({true});
+    Copy("outer");
+    EXPECT_EQ(Clip("980304/1.txt"), "outer");
+    EXPECT_EQ(Clip("980304/2.txt"), "nested");
+    EXPECT_EQ(Clip("980304/3.txt"), "queued");
+    EXPECT_EQ(Clip("980304/taken.txt"), "old") << "a clip the session end saved was written again";
+    EXPECT_FALSE(Exists("980304/typed.txt"));
+    Copy("after the end");
+    EXPECT_EQ(List("980304").size(), 4u);
+    EXPECT_TRUE(FReports.empty());
+}
+
+TEST_F(CaptureQueueTest, SessionEndLetsALargeClipBeingWrittenFinish)
+{
+    const std::string large(2 * KWriteSlice + 1, 'L');
+    Notify(large);
+    FWindows.Post([this] {
+        Notify("small");
+        FQueue.EndSession();
+    });
+    while (FWindows.Waiting() > 0)
+        FWindows.ProcessMessages();
+    EXPECT_EQ(Clip("980304/1.txt"), large);
+    EXPECT_EQ(Clip("980304/2.txt"), "small");
+    EXPECT_EQ(List("980304").size(), 2u);
+}
+
 } // namespace
 } // namespace quillbox::test

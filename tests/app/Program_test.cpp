@@ -394,13 +394,49 @@ TEST_F(ProgramTest, ClipsCopiedDuringStartUpWaitForThePrompt)
     EXPECT_EQ(Clip("980304/early.txt"), "early");
 }
 
-TEST_F(ProgramTest, SessionEndDuringThePromptSavesAndExits)
+TEST(ProgramSessionEnd, SavesWhatIsPendingLeavesTheChainAndRemovesTheIconBeforeTheSessionEnds)
 {
-    SetStyles("0", "1");
-    FUser.Copy("clip").Type("late").EndSession();
-    EXPECT_EQ(RunProgram(), 0);
-    EXPECT_EQ(Clip("980304/late.txt"), "clip");
-    EXPECT_TRUE(FPlatform.FakeShell.Shown.empty());
+    // The platform may end the process as soon as the end-of-session handler returns: what it finds
+    // then is all that is left.
+    const struct
+    {
+        const char* Name;
+        const char* FNumber;
+        bool PromptOpen;
+    } cases[] = {
+        {"a prompt open and a clip queued behind it", "1", true},
+        {"nothing waiting", "0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakePlatform platform;
+        TTempDir dir(true);
+        TUser user(platform);
+        platform.FakeRegistry.Put("Software\\Quillbox\\File", "FNumber", TRegType::Sz, c.FNumber);
+        TFakeViewer other(platform.FakeWindows);
+        other.Join();
+        bool handled = false;
+        platform.FakeWindows.AfterEndSession = [&] {
+            handled = true;
+            EXPECT_EQ(ReadFile(dir.Path() + "/980304/1.txt"), "clip");
+            if (c.PromptOpen) {
+                EXPECT_EQ(ReadFile(dir.Path() + "/980304/2.txt"), "queued");
+            }
+            EXPECT_EQ(platform.FakeWindows.Head(), other.Handle()) << "the chain is left broken";
+            EXPECT_TRUE(platform.FakeShell.Shown.empty()) << "the icon is still there";
+        };
+        user.Copy("clip");
+        if (c.PromptOpen)
+            user.Type("late").Copy("queued");
+        user.EndSession();
+        EXPECT_EQ(RunProgram(), 0);
+        EXPECT_TRUE(handled);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/980304/late.txt")) << "the clip was saved twice";
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/980304/3.txt"));
+        const int draws = other.Draws;
+        platform.FakeWindows.ClipboardChanged();
+        EXPECT_EQ(other.Draws, draws + 1) << "the viewer after us lost its notifications";
+    }
 }
 
 TEST_F(ProgramTest, TrayThatCannotBeAddedEndsWithTheLastResortReport)

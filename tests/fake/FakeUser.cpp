@@ -121,7 +121,10 @@ TUser& TUser::Check(std::function<void()> check)
 
 TUser& TUser::EndSession()
 {
-    return Then([this] { FPlatform.FakeForms.EndSession(); });
+    return Then([this] {
+        FPlatform.FakeWindows.EndSession();
+        FPlatform.FakeForms.EndSession();
+    });
 }
 
 } // namespace quillbox::test

@@ -38,9 +38,20 @@ public:
     bool SetForegroundWindow(THandle wnd) override;
     THandle ApplicationHandle() override { return KApplicationWindow; }
     void ProcessMessages() override;
+    void SetEndSessionHandler(std::function<void()> handler) override { FEndSession = std::move(handler); }
 
     // Test side.
     static constexpr THandle KApplicationWindow = 0x10;
+    // The session ends: the end-of-session handler runs, as the platform runs it before the loops
+    // unwind. AfterEndSession runs right after it, before anything else can happen.
+    void EndSession()
+    {
+        if (FEndSession)
+            FEndSession();
+        if (AfterEndSession)
+            AfterEndSession();
+    }
+    std::function<void()> AfterEndSession;
     void ClipboardChanged() { SendMessage(FHead, wm::WM_DRAWCLIPBOARD, 0, 0); }
     THandle Head() const { return FHead; }
     bool Exists(THandle wnd) const { return FWindows.count(wnd) != 0; }
@@ -70,6 +81,7 @@ private:
     THandle FNext = 0x100;
     TPoint FCursor;
     bool FFailAllocation = false;
+    std::function<void()> FEndSession;
 };
 
 // Another program's window in the viewer chain that behaves as a viewer should: it records the
