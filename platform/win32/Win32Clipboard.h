@@ -2,13 +2,21 @@
 
 #include "platform/Clipboard.h"
 
-#include "platform/win32/Win32Api.h"
+#include "platform/win32/Win32ClipboardSnapshot.h"
+
+#include <cstdint>
+#include <optional>
 
 namespace quillbox::win32 {
 
-// The clipboard's CF_TEXT, byte for byte in the system's ANSI code page (the system converts
-// Unicode text put there by other programs). The clipboard is opened only for the read itself, so
-// it is never held across a dialog.
+// The clipboard's CF_TEXT, byte for byte in the system's ANSI code page (the system converts Unicode
+// text put there by other programs), taken once per change notification. HasText opens the clipboard
+// once and takes a snapshot of the change it holds (its sequence number, the do-not-record markers,
+// the text); DoNotRecord and GetText answer from that snapshot, so the three answers always describe
+// one and the same change. The clipboard is opened only for that read, never across a dialog.
+// Invariant: one sequence number gives at most one clip. A notification that arrives after the
+// clipboard has moved on finds a change that an earlier notification already took, and gives no text.
+// Invariant: a change that gives a clip gives a non-empty text.
 class TWin32Clipboard final : public IClipboard
 {
 public:
@@ -19,6 +27,19 @@ public:
     bool HasText() override;
     bool DoNotRecord() override;
     std::string GetText() override;
+
+    // Notifications whose change had already been taken for an earlier one.
+    std::uint64_t RepeatedChanges() const noexcept { return FRepeated; }
+    // Notifications for which the clipboard could not be opened within the attempts.
+    std::uint64_t UnopenedChanges() const noexcept { return FUnopened; }
+
+private:
+    TClipboardSnapshot FSnapshot;
+    // Whether FSnapshot is the change of the notification being answered, and gives a clip.
+    bool FCurrent = false;
+    std::optional<DWORD> FTaken;
+    std::uint64_t FRepeated = 0;
+    std::uint64_t FUnopened = 0;
 };
 
 } // namespace quillbox::win32

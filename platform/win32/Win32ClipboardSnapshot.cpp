@@ -1,0 +1,124 @@
+#include "platform/win32/Win32ClipboardSnapshot.h"
+
+#include <cstring>
+
+namespace quillbox::win32 {
+
+namespace {
+
+// OpenClipboard / CloseClipboard for one scope, one attempt.
+class TOpenClipboard
+{
+public:
+    TOpenClipboard() noexcept : FOpen(::OpenClipboard(nullptr) != FALSE) {}
+    TOpenClipboard(const TOpenClipboard&) = delete;
+    TOpenClipboard& operator=(const TOpenClipboard&) = delete;
+    ~TOpenClipboard()
+    {
+        if (FOpen)
+            ::CloseClipboard();
+    }
+    bool Open() const noexcept { return FOpen; }
+
+private:
+    bool FOpen;
+};
+
+class TGlobalLock
+{
+public:
+    explicit TGlobalLock(HGLOBAL memory) noexcept : FMemory(memory), FData(::GlobalLock(memory)) {}
+    TGlobalLock(const TGlobalLock&) = delete;
+    TGlobalLock& operator=(const TGlobalLock&) = delete;
+    ~TGlobalLock()
+    {
+        if (FData != nullptr)
+            ::GlobalUnlock(FMemory);
+    }
+    const char* Data() const noexcept { return static_cast<const char*>(FData); }
+
+private:
+    HGLOBAL FMemory;
+    void* FData;
+};
+
+// The markers with which password managers ask clipboard monitors not to record a copy
+// (https://learn.microsoft.com/windows/win32/dataxchg/clipboard-formats#cloud-clipboard-and-clipboard-history-formats).
+// Called with the clipboard open.
+bool MarkedDoNotRecord()
+{
+    static const UINT exclude = ::RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
+    static const UINT ignore = ::RegisterClipboardFormatW(L"Clipboard Viewer Ignore");
+    static const UINT history = ::RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+    if ((exclude != 0 && ::IsClipboardFormatAvailable(exclude)) ||
+        (ignore != 0 && ::IsClipboardFormatAvailable(ignore)))
+        return true;
+    if (history == 0 || !::IsClipboardFormatAvailable(history))
+        return false;
+    // Only a DWORD of zero says "not for the history".
+    const HANDLE memory = ::GetClipboardData(history);
+    if (memory == nullptr || ::GlobalSize(memory) < sizeof(DWORD))
+        return false;
+    const TGlobalLock lock(memory);
+    if (lock.Data() == nullptr)
+        return false;
+    DWORD value = 1;
+    std::memcpy(&value, lock.Data(), sizeof value);
+    return value == 0;
+}
+
+enum class TRead {
+    Done,
+    NotRendered,
+};
+
+// The text of the change on the open clipboard into `snapshot`. Every text format the capture reads
+// is read here.
+TRead ReadText(TClipboardSnapshot& snapshot)
+{
+    const HANDLE memory = ::GetClipboardData(CF_TEXT);
+    if (memory == nullptr) {
+        // Still offered: its owner renders on request and has not yet (Wine's bridge to the X11
+        // clipboard fetches the text from the X owner then). No longer offered: the text is gone.
+        snapshot.TextOffered = ::IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+        return snapshot.TextOffered ? TRead::NotRendered : TRead::Done;
+    }
+    const TGlobalLock lock(memory);
+    if (lock.Data() == nullptr)
+        return TRead::Done;
+    // The block may be larger than the text and need not end in a zero byte of its own. The
+    // clipboard keeps the block, which may go with the next change, so the bytes are copied now.
+    const std::size_t size = ::GlobalSize(memory);
+    const void* zero = std::memchr(lock.Data(), 0, size);
+    snapshot.Text.assign(lock.Data(), zero != nullptr ? static_cast<const char*>(zero) : lock.Data() + size);
+    return TRead::Done;
+}
+
+} // namespace
+
+TClipboardSnapshot TakeClipboardSnapshot(int attempts, DWORD pauseMs)
+{
+    TClipboardSnapshot snapshot;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        // The program that changed the clipboard may still hold it for a moment while it adds further
+        // formats, and an owner that renders on request needs it closed to answer.
+        if (attempt > 0)
+            ::Sleep(pauseMs);
+        const TOpenClipboard clipboard;
+        if (!clipboard.Open())
+            continue;
+        snapshot = TClipboardSnapshot{};
+        snapshot.Opened = true;
+        snapshot.Sequence = ::GetClipboardSequenceNumber();
+        snapshot.TextOffered = ::IsClipboardFormatAvailable(CF_TEXT) != FALSE;
+        if (!snapshot.TextOffered)
+            return snapshot;
+        // A secret is never read at all.
+        snapshot.DoNotRecord = MarkedDoNotRecord();
+        if (snapshot.DoNotRecord || ReadText(snapshot) == TRead::Done)
+            return snapshot;
+    }
+    return snapshot;
+}
+
+} // namespace quillbox::win32

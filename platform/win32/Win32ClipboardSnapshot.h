@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/win32/Win32Api.h"
+
+#include <string>
+
+namespace quillbox::win32 {
+
+// What one opening of the clipboard saw of one change: its sequence number and everything the capture
+// asks about it, read while the clipboard was open, so that all of it belongs to that one change.
+struct TClipboardSnapshot
+{
+    // False when the clipboard could not be opened within the attempts: nothing below was read.
+    bool Opened = false;
+    // GetClipboardSequenceNumber while the clipboard was open; no other program can change it then.
+    DWORD Sequence = 0;
+    // The change offers 8-bit text (CF_TEXT, also when the system converts it from Unicode text).
+    bool TextOffered = false;
+    // The change carries a marker asking clipboard monitors not to record it; Text was then not read.
+    bool DoNotRecord = false;
+    // The text's bytes up to its first zero byte; empty when none could be had.
+    std::string Text;
+};
+
+// Opens the clipboard (retried `attempts` times, `pauseMs` apart, while another program holds it) and
+// reads the change it holds. An offered text that its owner has not rendered yet is asked again, with
+// the clipboard closed between the attempts so that the owner can render it.
+TClipboardSnapshot TakeClipboardSnapshot(int attempts, DWORD pauseMs);
+
+} // namespace quillbox::win32
