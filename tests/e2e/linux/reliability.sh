@@ -4,15 +4,16 @@
 #   tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
 # --hog runs a CPU hog (`yes > /dev/null`) beside every case, as a busy machine would; the outcome must
 # be the same.
-# Each case starts Quillbox afresh (no tray: it runs without one) in a directory of its own, with a
-# temporary HOME shared by all of them:
+# First clip_losses.py, which judges the copies below, is tried on made-up logs and files
+# (clip_losses_test.py). Then each case starts Quillbox afresh (no tray: it runs without one) in a
+# directory of its own, with a temporary HOME shared by all of them:
 #   - copies 2 ms apart, each from a new owner (1,000 copies in quick mode, 10,000 in soak mode), sorted
 #     by clip_losses.py: none saved twice, no file corrupted or empty, and none lost by Quillbox (every
 #     copy whose owner handed its text to Quillbox before a newer owner took over is saved, byte for byte);
 #     copies that a newer owner replaced before anyone could ask for their text are the platform's limit
 #     (X keeps no replaced owner's text), counted apart;
-#   - a 100 MB copy, then 0.15 s later five small copies 100 ms apart by new owners: each saved once, the
-#     large one byte for byte;
+#   - a 100 MB copy (by INCR), then 0.15 s later five small copies 100 ms apart by new owners, sorted the
+#     same way: each saved once, the large one byte for byte (cmp);
 #   - a full disk, a read-only directory and a file where today's directory should be: reported, the
 #     program runs on, earlier clips stay intact, and once the fault is gone the next copy is saved;
 #   - an owner that never answers, and one that dies halfway through handing over its text: nothing
@@ -419,6 +420,12 @@ case_two_instances() {
 }
 
 suite_start=$(now_ms)
+# The cases below are judged by clip_losses.py: first, it on made-up logs and files.
+if report=$(/usr/bin/python3 "$here/clip_losses_test.py" 2>&1); then
+    ok "[clip sorting] clip_losses.py puts each made-up copy in its class"
+else
+    not_ok "[clip sorting] clip_losses.py puts each made-up copy in its class: $report"
+fi
 if [ -n "$hog" ]; then
     yes >/dev/null &
     pids+=($!)
