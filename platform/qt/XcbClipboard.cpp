@@ -6,6 +6,7 @@
 #include <xcb/xfixes.h>
 
 #include <cstdio>
+#include <system_error>
 
 namespace quillbox::qt {
 
@@ -24,8 +25,13 @@ std::unique_ptr<TXcbClipboard> TXcbClipboard::Create(std::function<void()> chang
         c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     if (!version)
         return nullptr;
-    return std::make_unique<TXcbClipboard>(std::move(connection), xfixes->first_event, std::move(changed),
-                                           ownConnection, options);
+    try {
+        return std::make_unique<TXcbClipboard>(std::move(connection), xfixes->first_event, std::move(changed),
+                                               ownConnection, options);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "quillbox: clipboard changes cannot be watched: %s\n", e.what());
+        return nullptr;
+    }
 }
 
 TXcbClipboard::TXcbClipboard(std::unique_ptr<TXcbConnection> connection, std::uint8_t xfixesFirstEvent,

@@ -31,8 +31,8 @@ namespace quillbox::qt {
 class TXcbClipboard final : public IClipboard
 {
 public:
-    // Null when there is no X display or it lacks XFixes. `ownConnection` is Qt's connection (null
-    // when Qt runs on another platform), whose clients' windows count as this process's own.
+    // Null when there is no X display, it lacks XFixes, or the watcher's thread cannot be set up. `ownConnection` is
+    // Qt's connection (null when Qt runs on another platform), whose clients' windows count as this process's own.
     static std::unique_ptr<TXcbClipboard> Create(std::function<void()> changed, xcb_connection_t* ownConnection,
                                                  TXcbTransfer::TOptions options = {});
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 
 namespace quillbox::qt {
 
@@ -33,6 +34,9 @@ TXcbClipboardWatcher::TXcbClipboardWatcher(std::unique_ptr<TXcbConnection> conne
       FProperty(FConnection->Atom("QUILLBOX_SELECTION")), FAtoms(TXcbSelectionAtoms::Intern(*FConnection)),
       FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+    // Without it the thread could not be stopped.
+    if (!FWake.Valid())
+        throw std::system_error(errno, std::generic_category(), "eventfd");
     xcb_connection_t* c = FConnection->Get();
     xcb_xfixes_select_selection_input(c, FConnection->Screen()->root, FClipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |

@@ -31,7 +31,7 @@ public:
     using TPublish = std::function<void(TXcbTransfer::TResult result)>;
 
     // `connection` has XFixes set up, with `xfixesFirstEvent` its first event code. `publish` is called
-    // on the watcher's thread.
+    // on the watcher's thread. Throws std::system_error when the thread cannot be given a way to stop.
     TXcbClipboardWatcher(std::unique_ptr<TXcbConnection> connection, std::uint8_t xfixesFirstEvent,
                          xcb_connection_t* ownConnection, TXcbTransfer::TOptions options, TPublish publish);
     TXcbClipboardWatcher(const TXcbClipboardWatcher&) = delete;
