@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QWindow>
 
 #include <cstdio>
 #include <optional>
@@ -292,6 +293,24 @@ void TQtFormView::Show(bool modal)
     FShown = true;
     FWindow->raise();
     FWindow->activateWindow();
+    // Shown again moments after it was hidden, the window is still Qt's focus window: xcb holds a
+    // focus-out back for 400 ms in case another window of ours takes the focus (QXcbWindow::doFocusOut
+    // in qtbase src/plugins/platforms/xcb/qxcbwindow.cpp, Qt 6.4), and the offscreen platform never
+    // takes the focus from a hidden window. hide() has already made QApplication::activeWindow()
+    // null, though, so the activation asked for above changes nothing for Qt, the widgets never see
+    // the window active again, and setFocus() only records the widget
+    // (https://doc.qt.io/qt-6/qwidget.html#setFocus): no control would take or report the focus.
+    // The widgets are brought in line with the focus window; if the window system does not give the
+    // window the focus after all, the held-back focus-out deactivates it as usual.
+    const QWindow* handle = FWindow->windowHandle();
+    if (handle != nullptr && QGuiApplication::focusWindow() == handle &&
+        QApplication::activeWindow() != FWindow.get()) {
+        // Deprecated from Qt 6.5 on in favour of activateWindow(), which is the request dropped here.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(FWindow.get());
+        QT_WARNING_POP
+    }
 }
 
 void TQtFormView::Hide()

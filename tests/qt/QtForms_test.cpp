@@ -240,6 +240,23 @@ private slots:
         QCOMPARE(Joined(form.Events.Actions()), QStringLiteral("focus 3; focus 2; click 2"));
     }
 
+    // Hidden and shown again at once, as the name prompt is for a copy made while it was open: the
+    // window system has not yet taken the focus from the window when it is shown again.
+    void FocusMovesAreReportedOnAFormShownAgainAtOnce()
+    {
+        TShownForm form(FForms);
+        form.View.SetFocus(KEdit);
+        QTRY_COMPARE(QApplication::focusWidget(), form.View.Control(KEdit));
+        form.View.Hide();
+        form.Events.Log.clear();
+        form.View.Show(true);
+        form.View.SetFocus(KEdit);
+        QTRY_COMPARE(Joined(form.Events.Actions()), QStringLiteral("focus 1"));
+        form.View.SetFocus(KOk);
+        QTRY_COMPARE(Joined(form.Events.Actions()), QStringLiteral("focus 1; focus 2"));
+        QCOMPARE(QApplication::focusWidget(), form.View.Control(KOk));
+    }
+
     void SpaceOnTheButtonClicksIt()
     {
         TShownForm form(FForms);
