@@ -249,6 +249,23 @@ wait_until 10 cmp -s "$tmp/during" "$tmp/work/$day_with_weekday/second.txt" ||
     fail "the copy made during the prompt is saved under its own name"
 ok "the copy made during the prompt is saved under its own name"
 
+# --- Prompts back to back: each copy is made as soon as the previous prompt has closed, and Enter and
+# Tab (the focus entering OK) take the name alike, whichever key closed the prompt before.
+keys=(Return Tab Return Tab Return Tab)
+for i in "${!keys[@]}"; do
+    name="back$i"
+    printf 'back to back %s\n' "$i" >"$tmp/$name"
+    copy "$tmp/$name"
+    wait_until 10 has_focus 'ﾌｧｲﾙ名を付ける' || fail "copy $i made as the previous prompt closed shows the prompt, active"
+    xdotool type --delay 20 "$name"
+    xdotool key "${keys[$i]}"
+    wait_until 10 no_visible_window 'ﾌｧｲﾙ名を付ける' ||
+        fail "${keys[$i]} closes prompt $i, shown as the previous one closed"
+    wait_until 10 cmp -s "$tmp/$name" "$tmp/work/$day_with_weekday/$name.txt" ||
+        fail "${keys[$i]} in prompt $i, shown as the previous one closed, saves $day_with_weekday/$name.txt"
+done
+ok "${#keys[@]} prompts back to back, closed by ${keys[*]}, save each clip under its typed name"
+
 # --- 閉じる(&C) ends the program with exit code 0 and takes the icon away.
 open_menu
 xdotool key c
