@@ -29,7 +29,6 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,13 +136,13 @@ int ServeUntilEnd(const TOwnerScript& script)
 
 int ServeFile(const std::string& path, const std::string& logPath)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    TOwnerScript script;
+    script.Text.resize(in ? static_cast<std::size_t>(in.tellg()) : 0);
+    if (!in || !in.seekg(0) || !in.read(script.Text.data(), static_cast<std::streamsize>(script.Text.size()))) {
         std::fprintf(stderr, "quillbox_test_owner: cannot read %s\n", path.c_str());
         return 2;
     }
-    TOwnerScript script;
-    script.Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     script.IncrPiece = 256 * 1024;
     TCopyLog log(logPath);
     const TTestSelectionOwner owner(std::move(script));

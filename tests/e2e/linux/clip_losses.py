@@ -15,7 +15,8 @@ times. A copy missing from DIR is one of two things:
     (never asked, or asked after the replacing), and X keeps no replaced owner's text.
 
 Prints one line: saved exactly once, saved twice, corrupted or empty files, lost by Quillbox, and lost
-to the platform's limit with the longest time such a copy owned the selection ("replaced within N ms");
+to the platform's limit with the longest time such a copy owned the selection ("replaced within N ms")
+and the median;
 then, when something is wrong, examples. --numbered also requires the files to be named 1.txt to K.txt
 without a gap. --wait SECONDS reads DIR again until nothing is wrong or no file has changed for that
 long (copies still being written). --json prints the counts as one JSON object instead.
@@ -117,7 +118,9 @@ def sort_copies(copies, directory, programs, numbered):
         else:
             copy.saved += 1
     counts = {"copies": len(copies), "programs": programs, "saved once": 0, "saved twice": 0,
-              "corrupted": len(corrupted), "lost by quillbox": 0, "lost to platform": 0, "replaced within ms": 0}
+              "corrupted": len(corrupted), "lost by quillbox": 0, "lost to platform": 0, "replaced within ms": 0,
+              "half replaced within ms": 0}
+    replaced_after = []
     examples = {"saved twice": [], "lost by quillbox": [], "corrupted": corrupted[:5], "misnumbered": []}
     for copy in copies:
         missing = max(0, programs - copy.saved)
@@ -137,7 +140,11 @@ def sort_copies(copies, directory, programs, numbered):
             examples["lost by quillbox"].append(copy.describe())
         if missing > ours:
             counts["lost to platform"] += missing - ours
-            counts["replaced within ms"] = max(counts["replaced within ms"], copy.replaced - copy.owned)
+            replaced_after += [copy.replaced - copy.owned] * (missing - ours)
+    if replaced_after:
+        replaced_after.sort()
+        counts["replaced within ms"] = replaced_after[-1]
+        counts["half replaced within ms"] = replaced_after[(len(replaced_after) - 1) // 2]
     if numbered:
         names = [os.path.basename(p) for p in directory.known]
         numbers = sorted(int(m.group(1)) for m in (re.fullmatch(r"([1-9][0-9]*)\.txt", n) for n in names) if m)
@@ -157,7 +164,8 @@ def summary(counts):
     each = f" by each of the {counts['programs']} programs" if counts["programs"] > 1 else ""
     platform = f"{counts['lost to platform']} lost to the platform's limit"
     if counts["lost to platform"]:
-        platform += f" (replaced within {counts['replaced within ms']} ms before it could be read)"
+        platform += (f" (replaced within {counts['replaced within ms']} ms before it could be read, half of them"
+                     f" within {counts['half replaced within ms']} ms)")
     line = (f"{counts['copies']} copies: {counts['saved once']} saved exactly once{each}, "
             f"{counts['saved twice']} saved twice, {counts['corrupted']} corrupted or empty files, "
             f"{counts['lost by quillbox']} lost by Quillbox, {platform}")
