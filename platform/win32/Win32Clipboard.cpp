@@ -7,15 +7,19 @@ namespace quillbox::win32 {
 bool TWin32Clipboard::HasText()
 {
     FCurrent = false;
-    FSnapshot = TakeClipboardSnapshot(KOpenAttempts, KOpenPauseMs);
-    if (!FSnapshot.Opened) {
-        ++FUnopened;
+    // Sequence numbers only grow while the system runs, so the last one taken is the only one a
+    // later notification can find again. Unchanged since it was taken, it needs no opening: a program
+    // that fell behind catches up on its notifications without holding the clipboard up for each.
+    if (FTaken == ::GetClipboardSequenceNumber()) {
+        ++FRepeated;
         return false;
     }
-    // Sequence numbers only grow while the system runs, so the last one taken is the only one a
-    // later notification can find again.
-    if (FTaken == FSnapshot.Sequence) {
-        ++FRepeated;
+    if (!FWindow.Valid())
+        FWindow.Reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        ::GetModuleHandleW(nullptr), nullptr));
+    FSnapshot = TakeClipboardSnapshot(FWindow.Get(), KOpenAttempts, KOpenPauseMs);
+    if (!FSnapshot.Opened) {
+        ++FUnopened;
         return false;
     }
     FTaken = FSnapshot.Sequence;

@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 
 #include "platform/win32/Win32ClipboardSnapshot.h"
+#include "platform/win32/Win32Handles.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,9 +21,10 @@ namespace quillbox::win32 {
 class TWin32Clipboard final : public IClipboard
 {
 public:
-    // How often an open is tried while another program holds the clipboard, and the pause between.
-    static constexpr int KOpenAttempts = 20;
-    static constexpr DWORD KOpenPauseMs = 10;
+    // How often an open is tried while another program holds the clipboard, and the pause between:
+    // short, so that a read finds its way in between the copies of a program that copies back to back.
+    static constexpr int KOpenAttempts = 200;
+    static constexpr DWORD KOpenPauseMs = 1;
 
     bool HasText() override;
     bool DoNotRecord() override;
@@ -34,6 +36,8 @@ public:
     std::uint64_t UnopenedChanges() const noexcept { return FUnopened; }
 
 private:
+    // The clipboard is opened for this window of the reading thread, made at the first read.
+    TUniqueWindow FWindow;
     TClipboardSnapshot FSnapshot;
     // Whether FSnapshot is the change of the notification being answered, and gives a clip.
     bool FCurrent = false;

@@ -10,7 +10,7 @@ namespace {
 class TOpenClipboard
 {
 public:
-    TOpenClipboard() noexcept : FOpen(::OpenClipboard(nullptr) != FALSE) {}
+    explicit TOpenClipboard(HWND window) noexcept : FOpen(::OpenClipboard(window) != FALSE) {}
     TOpenClipboard(const TOpenClipboard&) = delete;
     TOpenClipboard& operator=(const TOpenClipboard&) = delete;
     ~TOpenClipboard()
@@ -96,7 +96,7 @@ TRead ReadText(TClipboardSnapshot& snapshot)
 
 } // namespace
 
-TClipboardSnapshot TakeClipboardSnapshot(int attempts, DWORD pauseMs)
+TClipboardSnapshot TakeClipboardSnapshot(HWND window, int attempts, DWORD pauseMs)
 {
     TClipboardSnapshot snapshot;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -104,7 +104,7 @@ TClipboardSnapshot TakeClipboardSnapshot(int attempts, DWORD pauseMs)
         // formats, and an owner that renders on request needs it closed to answer.
         if (attempt > 0)
             ::Sleep(pauseMs);
-        const TOpenClipboard clipboard;
+        const TOpenClipboard clipboard(window);
         if (!clipboard.Open())
             continue;
         snapshot = TClipboardSnapshot{};

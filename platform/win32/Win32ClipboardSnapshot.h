@@ -22,9 +22,12 @@ struct TClipboardSnapshot
     std::string Text;
 };
 
-// Opens the clipboard (retried `attempts` times, `pauseMs` apart, while another program holds it) and
-// reads the change it holds. An offered text that its owner has not rendered yet is asked again, with
-// the clipboard closed between the attempts so that the owner can render it.
-TClipboardSnapshot TakeClipboardSnapshot(int attempts, DWORD pauseMs);
+// Opens the clipboard for `window` (retried `attempts` times, `pauseMs` apart, while another program
+// holds it) and reads the change it holds. The window makes the opening exclusive under Wine, which
+// lets any number of threads open the clipboard for no window at once (wineserver's open_clipboard
+// refuses only an opening for a different window, Wine 8.0): opened for none, the read could see a
+// copy half made, between another program's EmptyClipboard and its CloseClipboard. An offered text that its owner has
+// not rendered yet is asked again, with the clipboard closed between the attempts so that the owner can render it.
+TClipboardSnapshot TakeClipboardSnapshot(HWND window, int attempts, DWORD pauseMs);
 
 } // namespace quillbox::win32

@@ -190,6 +190,52 @@ private:
     std::thread FThread;
 };
 
+// Another thread that makes a copy in two steps, holding the clipboard between them as a program does
+// that puts several formats: it empties the clipboard and puts `first`, waits to be told, then puts
+// `last` in its place and closes. It opens the clipboard for no window, as most programs do.
+class THalfMadeCopy
+{
+public:
+    THalfMadeCopy(std::string first, std::string last)
+        : FHalfway(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          FFinish(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        FThread = std::thread([this, first = std::move(first), last = std::move(last)] {
+            const bool opened = ::OpenClipboard(nullptr) != FALSE;
+            if (opened) {
+                ::EmptyClipboard();
+                ::SetClipboardData(CF_TEXT, Block(first + '\0'));
+            }
+            ::SetEvent(FHalfway.Get());
+            ::WaitForSingleObject(FFinish.Get(), INFINITE);
+            if (opened) {
+                ::SetClipboardData(CF_TEXT, Block(last + '\0'));
+                ::CloseClipboard();
+            }
+        });
+        ::WaitForSingleObject(FHalfway.Get(), INFINITE);
+    }
+    THalfMadeCopy(const THalfMadeCopy&) = delete;
+    THalfMadeCopy& operator=(const THalfMadeCopy&) = delete;
+    ~THalfMadeCopy()
+    {
+        Finish();
+        FThread.join();
+    }
+    void Finish() { ::SetEvent(FFinish.Get()); }
+
+private:
+    struct TEventTraits
+    {
+        using Type = HANDLE;
+        static Type Invalid() noexcept { return nullptr; }
+        static void Close(Type h) noexcept { ::CloseHandle(h); }
+    };
+    TUniqueHandle<TEventTraits> FHalfway;
+    TUniqueHandle<TEventTraits> FFinish;
+    std::thread FThread;
+};
+
 constexpr const wchar_t* KExclude = L"ExcludeClipboardContentFromMonitorProcessing";
 constexpr const wchar_t* KIgnore = L"Clipboard Viewer Ignore";
 constexpr const wchar_t* KHistory = L"CanIncludeInClipboardHistory";
@@ -368,6 +414,21 @@ QB_TEST(Win32Clipboard, WaitsBrieflyForAnotherHolder)
     }
     // The failed read neither left the clipboard open nor used up the change.
     QB_CHECK_EQ(Notify(clipboard), Clip("held again"));
+}
+
+// Wine lets a second thread open the clipboard for no window while another holds it so: the read
+// must still wait for the copy to be finished.
+QB_TEST(Win32Clipboard, NeverReadsACopyHalfMade)
+{
+    TWin32Clipboard clipboard;
+    THalfMadeCopy copy("half made", "finished");
+    std::thread finish([&] {
+        ::Sleep(TWin32Clipboard::KOpenPauseMs * 3);
+        copy.Finish();
+    });
+    const TAnswer answer = Notify(clipboard);
+    finish.join();
+    QB_CHECK_EQ(answer, Clip("finished"));
 }
 
 } // namespace quillbox::win32::test
