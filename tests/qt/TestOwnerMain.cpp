@@ -79,8 +79,9 @@ void Say(const std::string& line)
 
 // One line per copy, tab-separated, for tests/e2e/linux/clip_losses.py: the copy's index, the server time
 // (ms) at which it took the selection, the server time at which a newer owner replaced it ("-" while none
-// did), the clients (hex) it served cleanly, those it served late, those that asked it only for something
-// else (each "-" when none; see TServedClients), and what it served: "text:" and the text (which holds
+// did), the requests it served cleanly, those it served late, those that asked it only for something else
+// (each CLIENT@TIME, the client in hex and the request's time, 0 for CurrentTime; "-" when none; see
+// TServedClients), and what it served: "text:" and the text (which holds
 // no tab or line end), or "file:" and the path whose bytes it served.
 class TCopyLog
 {
@@ -112,13 +113,13 @@ public:
     }
 
 private:
-    static std::string Clients(const std::vector<std::uint32_t>& clients)
+    static std::string Clients(const std::vector<TServedClients::TRequest>& requests)
     {
         std::string text;
-        for (const std::uint32_t client : clients) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%s%x", text.empty() ? "" : ",", client);
-            text += hex;
+        for (const TServedClients::TRequest& request : requests) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%s%x@%u", text.empty() ? "" : ",", request.Client, request.Time);
+            text += entry;
         }
         return text.empty() ? "-" : text;
     }

@@ -190,13 +190,14 @@ bool TTestSelectionOwner::ClearedByRoundTrip()
     return ClearedAt() != XCB_CURRENT_TIME;
 }
 
-void TTestSelectionOwner::Note(std::vector<std::uint32_t> TServedClients::*list, xcb_window_t requestor)
+void TTestSelectionOwner::Note(std::vector<TServedClients::TRequest> TServedClients::*list,
+                               const xcb_selection_request_event_t& request)
 {
-    const std::uint32_t client = requestor & FClientMask;
+    const TServedClients::TRequest noted{request.requestor & FClientMask, request.time};
     const std::lock_guard<std::mutex> lock(FServedLock);
-    std::vector<std::uint32_t>& clients = FServed.*list;
-    if (std::find(clients.begin(), clients.end(), client) == clients.end())
-        clients.push_back(client);
+    std::vector<TServedClients::TRequest>& requests = FServed.*list;
+    if (std::find(requests.begin(), requests.end(), noted) == requests.end())
+        requests.push_back(noted);
 }
 
 void TTestSelectionOwner::Answer(const xcb_selection_request_event_t& request)
@@ -248,11 +249,11 @@ void TTestSelectionOwner::Answer(const xcb_selection_request_event_t& request)
     xcb_send_event(FConnection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(FConnection);
     if (!text)
-        Note(&TServedClients::Other, request.requestor);
+        Note(&TServedClients::Other, request);
     else if (ClearedByRoundTrip())
-        Note(&TServedClients::Late, request.requestor);
+        Note(&TServedClients::Late, request);
     else
-        Note(&TServedClients::Clean, request.requestor);
+        Note(&TServedClients::Clean, request);
 }
 
 void TTestSelectionOwner::SendPiece(TIncr& incr)

@@ -46,17 +46,23 @@ struct TOwnerScript
     bool TakeLater = false;
 };
 
-// Which clients (the client part of the requestor window's id) asked an owner for its text, and how they
-// were served. A client is served cleanly when the owner sent it the whole text reply (for INCR, the reply
-// that starts the transfer) and a round trip to the server after it brought no SelectionClear: the server
-// handles requests in order, so the reply reached the client before the event that told anyone of a newer
-// owner (X11 protocol, "Sequencing"). Served late: the SelectionClear came first. Other: asked only for
-// other targets (TARGETS, a marker), or refused.
+// Which clients (the client part of the requestor window's id) asked an owner for its text, for which
+// time, and how they were served. A client is served cleanly when the owner sent it the whole text reply
+// (for INCR, the reply that starts the transfer) and a round trip to the server after it brought no
+// SelectionClear: the server handles requests in order, so the reply reached the client before the event
+// that told anyone of a newer owner (X11 protocol, "Sequencing"). Served late: the SelectionClear came
+// first. Other: asked only for other targets (TARGETS, a marker), or refused.
 struct TServedClients
 {
-    std::vector<std::uint32_t> Clean;
-    std::vector<std::uint32_t> Late;
-    std::vector<std::uint32_t> Other;
+    struct TRequest
+    {
+        std::uint32_t Client;
+        xcb_timestamp_t Time; // the request's, which a watcher takes from the change it asks about
+        bool operator==(const TRequest&) const = default;
+    };
+    std::vector<TRequest> Clean;
+    std::vector<TRequest> Late;
+    std::vector<TRequest> Other;
 };
 
 // Another X client that owns CLIPBOARD and serves it by a script, on its own connection and thread,
@@ -103,7 +109,8 @@ private:
     void Handle(const xcb_generic_event_t& event);
     void Answer(const xcb_selection_request_event_t& request);
     bool ClearedByRoundTrip();
-    void Note(std::vector<std::uint32_t> TServedClients::*list, xcb_window_t requestor);
+    void Note(std::vector<TServedClients::TRequest> TServedClients::*list,
+              const xcb_selection_request_event_t& request);
     void SendPiece(TIncr& incr);
     xcb_atom_t Atom(const std::string& name);
 

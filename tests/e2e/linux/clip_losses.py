@@ -12,7 +12,10 @@ times. A copy missing from DIR is one of two things:
     about a newer owner, as the X server orders them) and it was not saved; or it was never replaced,
     so its text stayed there to read;
   - lost to the platform's limit: the next copy replaced it before its text was handed to anyone
-    (never asked, or asked after the replacing), and X keeps no replaced owner's text.
+    (never asked, or asked after the replacing), and X keeps no replaced owner's text. So is a copy
+    served only a request made for the time of an earlier copy that took the clipboard in the same
+    server millisecond (or for CurrentTime): the requestor may have asked about that earlier copy, and
+    nothing in the reply says which of the two owners answered (the earlier one, late, or this one).
 
 Prints one line: saved exactly once, saved twice, corrupted or empty files, lost by Quillbox, and lost
 to the platform's limit with the longest time such a copy owned the selection ("replaced within N ms")
@@ -42,9 +45,8 @@ class Copy:
         self.name = f"{os.path.basename(log)}:{fields[0].decode()}"
         self.owned = int(fields[1])
         self.replaced = None if fields[2] == b"-" else int(fields[2])
-        self.clean = [] if fields[3] == b"-" else fields[3].split(b",")
-        self.late = [] if fields[4] == b"-" else fields[4].split(b",")
-        self.other = [] if fields[5] == b"-" else fields[5].split(b",")
+        self.clean, self.late, self.other = (requests(field) for field in fields[3:6])
+        self.ambiguous = set()  # clients served cleanly only requests that may have been an earlier copy's
         kind, _, value = fields[6].partition(b":")
         self.text = value if kind == b"text" else None
         self.path = os.fsdecode(value) if kind == b"file" else None
@@ -53,9 +55,33 @@ class Copy:
 
     def describe(self):
         replaced = "never replaced" if self.replaced is None else f"replaced after {self.replaced - self.owned} ms"
-        asked = ", ".join(f"{what} {len(clients)}" for what, clients in
+        asked = ", ".join(f"{what} {len({client for client, _ in served})}" for what, served in
                           (("served cleanly to", self.clean), ("late to", self.late), ("other targets to", self.other)))
+        if self.ambiguous:
+            asked += f" ({len(self.ambiguous)} of them only a request that may have been an earlier copy's)"
         return f"{self.name} ({replaced}; {asked}; saved {self.saved} times)"
+
+
+def requests(field):
+    """CLIENT@TIME,... as (client, time) pairs."""
+    if field == b"-":
+        return []
+    return [(client, int(time)) for client, _, time in (entry.partition(b"@") for entry in field.split(b","))]
+
+
+def owing_clients(copies):
+    """For each copy, the clients whose clean reply certainly was its text, so that they owe a file."""
+    earlier_times = set()
+    owing = {}
+    for copy in copies:
+        clients = {client for client, _ in copy.clean}
+        # CurrentTime (0) names no change: the request may have been sent for any earlier one.
+        certain = {client for client, time in copy.clean
+                   if not earlier_times or time != 0 and (time != copy.owned or copy.owned not in earlier_times)}
+        copy.ambiguous = clients - certain
+        owing[id(copy)] = certain
+        earlier_times.add(copy.owned)
+    return owing
 
 
 def read_log(path):
@@ -119,9 +145,10 @@ def sort_copies(copies, directory, programs, numbered):
             copy.saved += 1
     counts = {"copies": len(copies), "programs": programs, "saved once": 0, "saved twice": 0,
               "corrupted": len(corrupted), "lost by quillbox": 0, "lost to platform": 0, "replaced within ms": 0,
-              "half replaced within ms": 0}
+              "half replaced within ms": 0, "same millisecond": 0}
     replaced_after = []
     examples = {"saved twice": [], "lost by quillbox": [], "corrupted": corrupted[:5], "misnumbered": []}
+    owing = owing_clients(copies)
     for copy in copies:
         missing = max(0, programs - copy.saved)
         if copy.saved == programs:
@@ -134,12 +161,13 @@ def sort_copies(copies, directory, programs, numbered):
         else:
             # Each program asks through a client of its own; one that was served cleanly owes a file. Files do
             # not say which program wrote them: with several, the count is what is compared.
-            ours = min(missing, max(0, min(len(copy.clean), programs) - copy.saved))
+            ours = min(missing, max(0, min(len(owing[id(copy)]), programs) - copy.saved))
         if ours:
             counts["lost by quillbox"] += ours
             examples["lost by quillbox"].append(copy.describe())
         if missing > ours:
             counts["lost to platform"] += missing - ours
+            counts["same millisecond"] += min(missing - ours, len(copy.ambiguous))
             replaced_after += [copy.replaced - copy.owned] * (missing - ours)
     if replaced_after:
         replaced_after.sort()
@@ -165,7 +193,10 @@ def summary(counts):
     platform = f"{counts['lost to platform']} lost to the platform's limit"
     if counts["lost to platform"]:
         platform += (f" (replaced within {counts['replaced within ms']} ms before it could be read, half of them"
-                     f" within {counts['half replaced within ms']} ms)")
+                     f" within {counts['half replaced within ms']} ms")
+        if counts["same millisecond"]:
+            platform += f"; {counts['same millisecond']} answered only a request that may have been an earlier copy's"
+        platform += ")"
     line = (f"{counts['copies']} copies: {counts['saved once']} saved exactly once{each}, "
             f"{counts['saved twice']} saved twice, {counts['corrupted']} corrupted or empty files, "
             f"{counts['lost by quillbox']} lost by Quillbox, {platform}")
