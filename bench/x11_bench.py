@@ -4,11 +4,13 @@ tests/e2e/linux/with-xvfb.sh):
 
     x11_bench.py BUILD_DIR [--quick]
 
-Prints the copy-to-file latency, large clips against `xclip -o > file`, and the idle cost and
-resident memory beside CopyQ's, started the same way on the same display. Every program runs in a
+Prints the copy-to-file latency (idle, and beside a CPU hog), the copies saved out of 1,000 made back
+to back and 2 to 20 ms apart beside CopyQ's, large clips against `xclip -o > file`, and the idle cost
+and resident memory beside CopyQ's, started the same way on the same display. Every program runs in a
 fresh temporary directory with a fresh HOME. --quick runs each part briefly (to try the script).
 """
 
+import json
 import os
 import shutil
 import signal
@@ -20,6 +22,11 @@ import time
 
 MIB = 1024 * 1024
 TICK = os.sysconf("SC_CLK_TCK")
+CLIP_LOSSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "linux", "clip_losses.py")
+# The targets printed beside the figures (bench/README.md); nothing here asserts them.
+LOSS_TARGETS = ("targets: 2 ms apart or more, 0 lost by Quillbox; back to back, at most 0.5 % lost, all to the "
+                "platform's limit, 0 saved twice")
+LATENCY_TARGETS = "targets on X11: p50 <= 0.5 ms, p99 <= 2 ms"
 
 
 def tree(pid):
@@ -80,6 +87,17 @@ def wakeups(pids):
     return total
 
 
+def texts_under(path):
+    """The texts of the files under path."""
+    texts = []
+    for parent, _, names in os.walk(path):
+        for name in names:
+            if name.endswith(".txt"):
+                with open(os.path.join(parent, name), encoding="utf-8", errors="replace") as f:
+                    texts.append(f.read())
+    return texts
+
+
 def rss_mib(pids):
     return sum(status_field(pid, "VmRSS") for pid in pids) / 1024
 
@@ -91,6 +109,7 @@ class Bench:
         self.quillbox = os.path.join(build, "quillbox")
         self.latency = os.path.join(build, "bench", "bench_clip_latency")
         self.large = os.path.join(build, "bench", "bench_large_clip")
+        self.owner = os.path.join(build, "tests", "qt", "quillbox_test_owner")
         self.tmp = tempfile.mkdtemp(prefix="quillbox-bench-")
         self.procs = []
 
@@ -151,13 +170,103 @@ class Bench:
 
     def capture_latency(self):
         count = "100" if self.quick else "1000"
-        print("== Copy to closed clip file, 1 KiB texts, each copy by a new X client")
-        for paced in ([], ["--paced", "10"]):
-            proc, where = self.started_quillbox("latency" + "".join(paced))
-            # Exit code 1 is a clip lost, saved twice or changed: a figure to print like the others.
-            out = self.run([self.latency, *paced, where, count, "1024"], ok=(0, 1))
-            print("  " + out.strip().replace("\n", "\n  "))
-            self.stop(proc)
+        print("== Copy to closed clip file, 1 KiB texts, each copy by a new X client; idle, then beside a CPU hog")
+        for hog in (False, True):
+            for paced in ([], ["--paced", "10"]):
+                proc, where = self.started_quillbox("latency" + "".join(paced) + ("-hog" if hog else ""))
+                # One busy loop (`yes > /dev/null`) on one of the cores, as a build or a browser would be.
+                busy = subprocess.Popen(["yes"], stdout=subprocess.DEVNULL) if hog else None
+                try:
+                    # Exit code 1 is a clip lost, saved twice or changed: a figure to print like the others.
+                    out = self.run([self.latency, *paced, where, count, "1024"], ok=(0, 1))
+                finally:
+                    if busy:
+                        busy.kill()
+                        busy.wait()
+                print(f"  [{'beside a CPU hog' if hog else 'idle'}] " + out.strip().replace("\n", "\n    "))
+                self.stop(proc)
+        print(f"  {LATENCY_TARGETS}")
+
+    def copies_saved(self):
+        count = 200 if self.quick else 1000
+        gaps = [0, 2, 5, 10, 20]
+        print(f"== Copies saved out of {count}, each by a new X client, by the gap between two copies; Quillbox and"
+              " CopyQ each alone")
+        print("  lost (served) = its text was handed to the program, which did not keep it; lost (platform) = "
+              "replaced before anyone could ask for it,\n  or (ambiguous) handed over only for a request that may have"
+              " been the copy before's, in the same server millisecond")
+        print(f"  {'gap':>6} {'program':9} {'saved':>6} {'twice':>6} {'corrupt':>8} {'lost (served)':>14}"
+              f" {'lost (platform)':>16} {'ambiguous':>10} {'replaced within':>18}")
+        for gap in gaps:
+            for name in ("Quillbox", "CopyQ"):
+                counts = self.sequence_into(name, count, gap)
+                within = (f"{counts['replaced within ms']} ms (half {counts['half replaced within ms']})"
+                          if counts["lost to platform"] else "-")
+                print(f"  {gap:>3} ms {name:9} {counts['saved once']:>6} {counts['saved twice']:>6}"
+                      f" {counts['corrupted']:>8} {counts['lost by quillbox']:>14} {counts['lost to platform']:>16}"
+                      f" {counts['same millisecond']:>10} {within:>18}", flush=True)
+        print(f"  {LOSS_TARGETS}")
+
+    def sequence_into(self, name, count, gap):
+        """The test owner's --sequence COUNT GAP into a fresh Quillbox or CopyQ: clip_losses.py's counts."""
+        prefix = f"gap {gap} ms"
+        last = f"{prefix} {count}" + "." * (count % 50)
+        if name == "Quillbox":
+            proc, where = self.started_quillbox(f"gap-{gap}-quillbox")
+            # Only the copies of the sequence are counted: the warm-up clips go.
+            day = next(os.path.join(where, d) for d in os.listdir(where) if d != "home")
+            for warm_up in os.listdir(day):
+                os.remove(os.path.join(day, warm_up))
+            saved = lambda: texts_under(day)  # noqa: E731
+        else:
+            proc, where = self.started_copyq(f"gap-{gap}-copyq")
+            saved = lambda: self.copyq_items(where)  # noqa: E731
+        log = os.path.join(where, "copies.log")
+        owner = self.start([self.owner, "--sequence", str(count), str(gap), prefix, "--log", log], where,
+                           stdout=subprocess.PIPE, text=True)
+        while not owner.stdout.readline().startswith("done"):
+            if owner.poll() is not None:
+                raise SystemExit("x11_bench: the test owner ended before its last copy")
+        # The last copy stays on the clipboard: once it is saved, every earlier one has been taken or not.
+        end = time.monotonic() + 30
+        while time.monotonic() < end and last not in saved():
+            time.sleep(0.2)
+        time.sleep(1)
+        self.stop(owner)
+        if name == "Quillbox":
+            directory = day
+        else:
+            directory = os.path.join(where, "items")
+            os.makedirs(directory)
+            for i, text in enumerate(self.copyq_items(where)):
+                with open(os.path.join(directory, f"{i}.txt"), "w") as f:
+                    f.write(text)
+        out = self.run(["/usr/bin/python3", CLIP_LOSSES, "--json", os.path.join(directory, ""), log], ok=(0, 1))
+        self.stop(proc)
+        return json.loads(out)
+
+    def started_copyq(self, name):
+        """A fresh CopyQ with room for more items than any run copies."""
+        where = self.fresh(name)
+        proc = self.start(["copyq"], where, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 20
+        while self.copyq(where, "size") is None:
+            if time.monotonic() > end or proc.poll() is not None:
+                raise SystemExit("x11_bench: CopyQ did not start")
+            time.sleep(0.2)
+        self.copyq(where, "config", "maxitems", "10000")
+        return proc, where
+
+    def copyq(self, where, *args):
+        home = os.path.join(where, "home")
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=home, QT_QPA_PLATFORM="xcb")
+        env.pop("XDG_CONFIG_HOME", None)
+        result = subprocess.run(["copyq", *args], cwd=where, env=env, capture_output=True, text=True)
+        return result.stdout if result.returncode == 0 else None
+
+    def copyq_items(self, where):
+        out = self.copyq(where, "eval", "--", 'for (var i = 0; i < size(); i += 1) print(str(read(i)) + "\\n")')
+        return out.splitlines() if out else []
 
     def large_clips(self):
         print("== Large clips: Quillbox saving them, against xclip -o > file (median of 3), same owner")
@@ -254,6 +363,7 @@ def main():
     try:
         bench.tray()
         bench.capture_latency()
+        bench.copies_saved()
         bench.large_clips()
         bench.idle_cost()
     finally:
