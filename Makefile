@@ -83,10 +83,11 @@ windows-test: windows
 	tests/e2e/wine/run-e2e.sh build/windows/quillbox.exe build/windows/e2e_helper.exe
 
 # The packages users install (cmake/Packaging.cmake): build/package/quillbox_<version>_amd64.deb from a
-# Release build for /usr with Debian's hardening flags, and build/package/quillbox-<version>-win64.zip from
-# build/windows.
-PACKAGE_PACKAGES := dpkg-dev file
-PACKAGE_TEST_PACKAGES := desktop-file-utils lintian man-db groff-base unzip binutils file dpkg-dev
+# Release build for /usr with Debian's hardening flags, and build/package/quillbox-<version>-win64.zip and the
+# setup program build/package/quillbox-<version>-setup.exe (NSIS) from build/windows.
+PACKAGE_PACKAGES := dpkg-dev file nsis
+PACKAGE_TEST_PACKAGES := desktop-file-utils lintian man-db groff-base unzip binutils file dpkg-dev appstream \
+    wine64 xvfb xclip xdotool locales python3
 PACKAGE_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 .PHONY: package package-test
@@ -100,7 +101,8 @@ package: windows
 	cpack --config build/package/linux/CPackConfig.cmake -B build/package
 	cpack --config build/windows/CPackConfig.cmake -B build/package
 
-# Installs the .deb into a scratch root and checks it, the zip and what lintian says.
+# Installs the .deb into a scratch root and checks it, its AppStream data, the zip, what lintian says, and
+# the setup program under wine64.
 package-test: package
 	scripts/install-deps.sh $(PACKAGE_TEST_PACKAGES)
 	tests/package/run.sh build/package

@@ -32,9 +32,39 @@ set(QUILLBOX_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
-    # quillbox-<version>-win64.zip: the program and its two texts side by side, no folder around them.
-    set(CPACK_GENERATOR ZIP)
+    # quillbox-<version>-win64.zip: the program and its two texts side by side, no folder around them; and
+    # quillbox-<version>-setup.exe, which installs the same three files for the current user.
+    set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    # The setup program is resources/win32/installer.nsi. CPack configures a template named
+    # NSIS.template.in from CPACK_MODULE_PATH; this one only hands the script what CPack staged and where
+    # the result goes (OutFile must be CPACK_OUTPUT_FILE_NAME in CPACK_TOPLEVEL_DIRECTORY).
+    set(CPACK_MODULE_PATH ${QUILLBOX_PACKAGE_DIR}/nsis)
+    set(CPACK_QUILLBOX_NSIS_SCRIPT ${PROJECT_SOURCE_DIR}/resources/win32/installer.nsi)
+    set(CPACK_QUILLBOX_ICON ${PROJECT_SOURCE_DIR}/resources/quillbox.ico)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CPACK_QUILLBOX_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+    set(CPACK_QUILLBOX_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+    if(NOT PROJECT_VERSION_PATCH STREQUAL "")
+        set(CPACK_QUILLBOX_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+    endif()
+    file(WRITE ${CPACK_MODULE_PATH}/NSIS.template.in [=[
+!define QUILLBOX_FILES "@CPACK_TEMPORARY_DIRECTORY@"
+!define QUILLBOX_OUTFILE "@CPACK_TOPLEVEL_DIRECTORY@/@CPACK_OUTPUT_FILE_NAME@"
+!define QUILLBOX_VERSION "@CPACK_PACKAGE_VERSION@"
+!define QUILLBOX_VERSION_QUAD "@CPACK_QUILLBOX_VERSION_QUAD@"
+!define QUILLBOX_PUBLISHER "@CPACK_PACKAGE_VENDOR@"
+!define QUILLBOX_ICON "@CPACK_QUILLBOX_ICON@"
+!define QUILLBOX_COPYRIGHT "@CPACK_QUILLBOX_COPYRIGHT@"
+!include "@CPACK_QUILLBOX_NSIS_SCRIPT@"
+]=])
+    # Each generator names its own file: the setup program is not "-win64" (it says so itself).
+    set(CPACK_PROJECT_CONFIG_FILE ${QUILLBOX_PACKAGE_DIR}/nsis/PackageNames.cmake)
+    file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [=[
+if(CPACK_GENERATOR STREQUAL "NSIS")
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-setup")
+endif()
+]=])
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CPACK_QUILLBOX_NSIS_SCRIPT})
     # Windows line ends, which Notepad before Windows 10 1809 needs.
     configure_file(${PROJECT_SOURCE_DIR}/resources/win32/README.txt ${QUILLBOX_PACKAGE_DIR}/README.txt
                    @ONLY NEWLINE_STYLE CRLF)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the packages that `make package` builds: run.sh [PACKAGE_DIR] (build/package by default).
 # The .deb is unpacked into a scratch root with dpkg -x and checked file by file, then judged by lintian
-# (its warnings are printed, only its errors fail); the zip is listed and its texts read.
+# (its warnings are printed, only its errors fail); the zip is listed and its texts read; the setup program is
+# run under wine64 in a fresh prefix (wine-setup.sh).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -10,6 +11,7 @@ packages=${1:-$source_dir/build/package}
 version=$(sed -n 's/^project(Quillbox VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 deb=$packages/quillbox_${version}_amd64.deb
 zip=$packages/quillbox-${version}-win64.zip
+setup=$packages/quillbox-${version}-setup.exe
 
 passed=0
 failed=0
@@ -37,7 +39,7 @@ summary() {
 }
 
 [ -n "$version" ] || { fail "the project version is read from CMakeLists.txt"; summary; exit; }
-for file in "$deb" "$zip"; do
+for file in "$deb" "$zip" "$setup"; do
     [ -f "$file" ] || { fail "$(basename "$file") was built (in $packages)"; summary; exit; }
 done
 
@@ -154,14 +156,29 @@ for text in README.txt LICENSE.txt; do
         "$(tail -c 2 "$scratch/zip/$text" | od -An -c | tr -d ' ')" = '\r\n'
 done
 
+# --- The setup program: a 64-bit Windows program, like the one it installs, tried out under wine64.
+check "the setup program is a 64-bit Windows GUI program" \
+    grep -q 'PE32+ executable (GUI) x86-64' <<<"$(file -b "$setup")"
+"$here/wine-setup.sh" "$setup" "$zip" >"$scratch/setup.log" 2>&1
+while IFS= read -r line; do
+    case $line in
+    "ok   "*) ok "setup: ${line#ok   }" ;;
+    "FAIL "*) fail "setup: ${line#FAIL }" ;;
+    *) echo "    $line" ;;
+    esac
+done <"$scratch/setup.log"
+check "the setup program's run under wine64 went to its end" grep -Eq '^setup: [0-9]+ checks' "$scratch/setup.log"
+
 # --- One version everywhere: the package, the manual page, the Windows version information and README.txt.
 exe_strings=$(strings -el "$scratch/zip/quillbox.exe")
+setup_strings=$(strings -el "$setup")
 places=(
     "the .deb's Version|$(control Version)"
     "the manual page's footer|$(grep -o "Quillbox [0-9.]*" <<<"$page" | tail -n 1 | cut -d' ' -f2)"
     "the exe's FileVersion|$(grep -A1 -x FileVersion <<<"$exe_strings" | tail -n 1)"
     "the exe's ProductVersion|$(grep -A1 -x ProductVersion <<<"$exe_strings" | tail -n 1)"
     "README.txt's title|$(head -n 1 "$scratch/zip/README.txt" | tr -d '\r' | cut -d' ' -f2)"
+    "the setup program's ProductVersion|$(grep -A1 -x ProductVersion <<<"$setup_strings" | tail -n 1)"
 )
 for row in "${places[@]}"; do
     IFS='|' read -r place value <<<"$row"
