@@ -1,10 +1,21 @@
 // The end-to-end suite's hands inside Wine: another program's clipboard viewer, copying from a
 // Windows program, and reading and pressing Quillbox's windows the way a user sees them.
 //
-//   e2e_helper viewer LOG      join the viewer chain; append "change HEX" to LOG per change
+//   e2e_helper viewer LOG      join the viewer chain; append "change HEX SEQ US" to LOG per change: the
+//                              CF_TEXT bytes, GetClipboardSequenceNumber as the notification came and
+//                              the time then (microseconds of the performance counter)
 //   e2e_helper stop-viewer     ask the viewer to leave the chain and end
+//   e2e_helper viewer-quiet 1|0   have the viewer log "change - SEQ US" without opening the clipboard
+//                              (1), so that it does not hold up a copier, or read the text again (0)
 //   e2e_helper copy TEXT       put TEXT on the clipboard as Unicode text
 //   e2e_helper copy-ansi HEX   put the bytes HEX on the clipboard as CF_TEXT
+//   e2e_helper copies LOG TAG GAP_MS COUNT [LARGE]
+//                              COUNT copies of CF_TEXT "TAG INDEX", each OpenClipboard tried no sooner
+//                              than GAP_MS after the last CloseClipboard (0: at once); with LARGE, copy
+//                              0 is a text of LARGE bytes first, also written to LOG.large. LOG gets
+//                              "INDEX SEQ OPEN_WAIT_US CLOSE_US CLOSED_AT_US" per copy: the sequence
+//                              number after CloseClipboard, the time spent in OpenClipboard until it
+//                              succeeded and in CloseClipboard, and the time it returned
 //   e2e_helper copy-marked FORMAT TEXT   put TEXT on the clipboard with a password manager's marker:
 //                              the registered FORMAT (a DWORD 0 for CanIncludeInClipboardHistory)
 //   e2e_helper box CAPTION     wait for a message box, print its text, press OK
@@ -20,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,21 +120,92 @@ std::string ClipboardText()
     return text;
 }
 
+long long Microseconds()
+{
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f{};
+        ::QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now{};
+    ::QueryPerformanceCounter(&now);
+    return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
+}
+
+// The text of the large copy: numbered CR LF lines of printable bytes, cut at `size` bytes.
+std::string LargeText(std::size_t size)
+{
+    std::string text;
+    text.reserve(size + 64);
+    char line[64];
+    for (unsigned long long i = 0; text.size() < size; ++i) {
+        const int length = std::snprintf(line, sizeof line, "large line %010llu of the first copy\r\n", i);
+        text.append(line, static_cast<std::size_t>(length));
+    }
+    text.resize(size);
+    return text;
+}
+
+// A copier that keeps its own pace and logs what it saw of each copy.
+int Copies(const wchar_t* logPath, const std::wstring& tag, int gapMs, int count, std::size_t large)
+{
+    FILE* log = ::_wfopen(logPath, L"w");
+    if (log == nullptr)
+        return 1;
+    std::vector<std::string> texts;
+    if (large > 0) {
+        texts.push_back(LargeText(large));
+        FILE* copy = ::_wfopen((std::wstring(logPath) + L".large").c_str(), L"wb");
+        if (copy == nullptr)
+            return 1;
+        std::fwrite(texts[0].data(), 1, texts[0].size(), copy);
+        std::fclose(copy);
+    }
+    for (int i = 0; i < count; ++i)
+        texts.push_back(Utf8(tag) + " " + std::to_string(i));
+    long long closedAt = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // However late this copier runs, no copy comes sooner than the gap after the last one.
+        while (i > 0 && Microseconds() - closedAt < gapMs * 1000LL)
+            ::Sleep(1);
+        const long long asked = Microseconds();
+        while (!::OpenClipboard(nullptr)) {
+            if (Microseconds() - asked > 30000000LL)
+                return 1;
+            ::Sleep(1);
+        }
+        const long long opened = Microseconds();
+        ::EmptyClipboard();
+        ::SetClipboardData(CF_TEXT, Block(texts[i].c_str(), texts[i].size() + 1));
+        const long long closing = Microseconds();
+        ::CloseClipboard();
+        closedAt = Microseconds();
+        std::fprintf(log, "%zu %lu %lld %lld %lld\n", i, ::GetClipboardSequenceNumber(), opened - asked,
+                     closedAt - closing, closedAt);
+    }
+    std::fclose(log);
+    return 0;
+}
+
 // The viewer.
 HWND GNext = nullptr;
 FILE* GLog = nullptr;
+bool GQuiet = false;
+constexpr UINT KQuietMessage = WM_USER + 1;
 
 LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_DRAWCLIPBOARD: {
-        std::string hex;
+        const DWORD sequence = ::GetClipboardSequenceNumber();
+        const long long at = Microseconds();
+        std::string hex = GQuiet ? "-" : "";
         char byte[4];
-        for (const unsigned char c : ClipboardText()) {
+        for (const unsigned char c : GQuiet ? std::string() : ClipboardText()) {
             std::snprintf(byte, sizeof byte, "%02x", c);
             hex += byte;
         }
-        std::fprintf(GLog, "change %s\n", hex.c_str());
+        std::fprintf(GLog, "change %s %lu %lld\n", hex.c_str(), sequence, at);
         std::fflush(GLog);
         if (GNext != nullptr)
             ::SendMessageW(GNext, msg, wParam, lParam);
@@ -133,6 +216,9 @@ LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
             GNext = reinterpret_cast<HWND>(lParam);
         else if (GNext != nullptr)
             return ::SendMessageW(GNext, msg, wParam, lParam);
+        return 0;
+    case KQuietMessage:
+        GQuiet = wParam != 0;
         return 0;
     case WM_CLOSE:
         ::ChangeClipboardChain(wnd, GNext);
@@ -240,6 +326,10 @@ int wmain(int argc, wchar_t** argv)
         const HWND viewer = ::FindWindowW(KViewerClass, nullptr);
         return viewer != nullptr && ::PostMessageW(viewer, WM_CLOSE, 0, 0) ? 0 : 1;
     }
+    if (command == L"viewer-quiet") {
+        const HWND viewer = ::FindWindowW(KViewerClass, nullptr);
+        return viewer != nullptr && ::SendMessageW(viewer, KQuietMessage, argument[0] == L'1', 0) == 0 ? 0 : 1;
+    }
     if (command == L"copy") {
         const std::wstring text = argument;
         Put(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
@@ -250,6 +340,8 @@ int wmain(int argc, wchar_t** argv)
         Put(CF_TEXT, bytes.data(), bytes.size());
         return 0;
     }
+    if (command == L"copies" && argc > 5)
+        return Copies(argument, argv[3], std::stoi(argv[4]), std::stoi(argv[5]), argc > 6 ? std::stoull(argv[6]) : 0);
     if (command == L"copy-marked" && argc > 3)
         return PutMarked(argument, argv[3]);
     if (command == L"box")
@@ -260,6 +352,7 @@ int wmain(int argc, wchar_t** argv)
         return WaitForWindow(L"#32768", nullptr) != nullptr ? 0 : 1;
     if (command == L"tray-post")
         return ::EnumWindows(&PostTrayPress, 0) ? 0 : 1;
-    std::fputs("usage: e2e_helper viewer|stop-viewer|copy|copy-ansi|box|dump|menu|tray-post ...\n", stderr);
+    std::fputs("usage: e2e_helper viewer|stop-viewer|viewer-quiet|copy|copy-ansi|copies|box|dump|menu|tray-post ...\n",
+               stderr);
     return 2;
 }
