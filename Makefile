@@ -2,10 +2,12 @@
 SHELL := /bin/bash
 JOBS ?= 2
 
-# The Linux (Qt 6, X11) build, and what its tests need: a virtual display, tray hosts, clipboard tools.
-LINUX_PACKAGES := qt6-base-dev libxcb-xfixes0-dev pkg-config fonts-ipafont-gothic
+# The Linux (Qt 6, X11 and Wayland) build, and what its tests need: a virtual display, a headless Wayland
+# compositor, tray hosts, clipboard tools.
+LINUX_PACKAGES := qt6-base-dev libxcb-xfixes0-dev pkg-config fonts-ipafont-gothic libwayland-dev libwayland-bin \
+    qt6-wayland
 LINUX_TEST_PACKAGES := xvfb xclip xdotool trayer x11-utils x11-xserver-utils dbus-daemon dbus-bin python3-dbus \
-    python3-gi
+    python3-gi sway wl-clipboard wtype
 TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev \
     $(LINUX_PACKAGES) $(LINUX_TEST_PACKAGES)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
@@ -58,6 +60,7 @@ test: build-test format-check fuzz-smoke
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	tests/e2e/linux/run.sh build/test
+	tests/e2e/wayland/run.sh build/test
 	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
 	$(MAKE) --no-print-directory windows-test
 	$(MAKE) --no-print-directory package-test

@@ -1,11 +1,16 @@
 #include "platform/qt/QtPlatform.h"
 
+#include "platform/qt/WaylandClipboard.h"
 #include "platform/qt/XcbClipboard.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace quillbox::qt {
 
@@ -36,10 +41,27 @@ TQtPlatform::TQtPlatform()
           FForms.EndSession();
       })
 {
-    xcb_connection_t* own = QtConnection();
     std::unique_ptr<IClipboard> clipboard;
-    if (own != nullptr)
+    // In a Wayland session the compositor may hand other programs' copies to XWayland only while an X11
+    // window has the focus; data-control sees every copy without a window.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') {
+        auto watcher = TWaylandClipboard::Create([this] { FWindows.ClipboardChanged(); },
+                                                 [] { return QGuiApplication::clipboard()->ownsClipboard(); });
+        if (watcher) {
+            std::fprintf(stderr, "quillbox: watching the clipboard through Wayland data-control (%s)\n",
+                         watcher->Describe().c_str());
+            clipboard = std::move(watcher);
+        }
+    }
+    xcb_connection_t* own = QtConnection();
+    if (!clipboard && own != nullptr) {
         clipboard = TXcbClipboard::Create([this] { FWindows.ClipboardChanged(); }, own);
+        if (clipboard && wayland != nullptr && *wayland != '\0')
+            std::fputs("quillbox: the Wayland compositor offers no data-control; watching the clipboard through "
+                       "X11 (XWayland)\n",
+                       stderr);
+    }
     FWatchesClipboard = clipboard != nullptr;
     FClipboard = FWatchesClipboard ? std::move(clipboard) : std::make_unique<TNoClipboard>();
 }

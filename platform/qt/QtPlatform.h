@@ -16,7 +16,7 @@
 namespace quillbox::qt {
 
 // Every operation of the core on a Qt application: hidden windows, tray, menus and forms through Qt
-// Widgets, the clipboard through X11, files and the registry through the POSIX layer. Needs a
+// Widgets, the clipboard through Wayland data-control or X11, files and the registry through the POSIX layer. Needs a
 // QApplication; made on the GUI thread, used only there.
 class TQtPlatform final : public IPlatform
 {
@@ -37,7 +37,8 @@ public:
     IForms& Forms() override { return FForms; }
     std::string ExecutableName() override;
 
-    // Whether clipboard changes reach the viewer chain: false without an X11 display with XFixes.
+    // Whether clipboard changes reach the viewer chain: false without a Wayland compositor offering
+    // data-control and without an X11 display with XFixes.
     bool WatchesClipboard() const { return FWatchesClipboard; }
 
     TQtWindows& QtWindows() { return FWindows; }

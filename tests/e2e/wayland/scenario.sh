@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# One end-to-end run of Quillbox in a Wayland session that is already up (WAYLAND_DISPLAY and SWAYSOCK
+# set, no X11 display, a private D-Bus session bus: with-sway.sh and dbus-run-session):
+#   scenario.sh BUILD_DIR
+# Quillbox never has the focus when a copy is made by another client, except where a step says so.
+# Every step is checked as the user would see it; the first failure ends the run.
+set -uo pipefail
+
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+program=$build/quillbox
+source_program=$(find "$build" -name quillbox_test_wl_source -type f -perm -u+x | head -n1)
+
+tmp=$(mktemp -d)
+export HOME=$tmp/home
+unset XDG_CONFIG_HOME QT_QPA_PLATFORM
+mkdir -p "$HOME" "$tmp/work"
+# Only read by a Quillbox built with the sanitizers.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LC_ALL=C.UTF-8
+
+pids=()
+quillbox_pid=
+passed=0
+cleanup() {
+    for pid in "${pids[@]}" $quillbox_pid; do kill "$pid" 2>/dev/null; done
+    pkill -u "$(id -u)" -x wl-copy 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+ok() {
+    passed=$((passed + 1))
+    echo "ok - [wayland] $1"
+}
+fail() {
+    echo "not ok - [wayland] $1"
+    echo "--- the clip files:"
+    (cd "$tmp/work" && find . -type f | sort)
+    echo "--- quillbox's output:"
+    cat "$tmp/quillbox.log" 2>/dev/null
+    echo "$passed passed, 1 failed"
+    exit 1
+}
+# shellcheck source=../../../scripts/wait-until.sh
+. "$here/../../../scripts/wait-until.sh"
+# Windows as sway shows them: "NAME<TAB>FOCUSED" for each mapped window of the tree.
+windows() { swaymsg -t get_tree -r | /usr/bin/python3 "$here/sway_windows.py"; }
+has_window() { windows | cut -f1 | grep -qxF "$1"; }
+no_window() { ! has_window "$1"; }
+has_focus() { windows | grep -qxF "$1	true"; }
+quillbox_running() { kill -0 "$quillbox_pid" 2>/dev/null; }
+files_in() { find "$1" -type f 2>/dev/null | wc -l; }
+# copy FILE [TYPE]: another client copies the file's bytes, and goes on serving them until replaced.
+copy() { wl-copy ${2:+--type "$2"} <"$1" >/dev/null 2>&1; }
+# copy_and_wait FILE CLIP [SECONDS]: copies and waits until CLIP holds exactly the file's bytes.
+copy_and_wait() {
+    copy "$1" && wait_until "${3:-10}" cmp -s "$1" "$2"
+}
+
+weekdays=(日 月 火 水 木 金 土)
+day=$(date +%y%m%d)
+day_with_weekday="$day(${weekdays[$(date +%w)]})"
+
+# --- The tray, and the program.
+items=$tmp/sni-items
+/usr/bin/python3 "$here/../linux/sni_watcher.py" "$items" &
+pids+=($!)
+wait_until 10 test -e "$items" || fail "the StatusNotifierWatcher starts"
+
+cd "$tmp/work"
+"$program" >"$tmp/quillbox.log" 2>&1 &
+quillbox_pid=$!
+wait_until 10 grep -q 'watching the clipboard through Wayland data-control (zwlr_data_control_manager_v1 version 2)' \
+    "$tmp/quillbox.log" || fail "the program says it watches through zwlr_data_control_manager_v1 version 2"
+ok "the program says once that it watches through zwlr_data_control_manager_v1 version 2"
+
+wait_until 10 test -s "$items" || fail "the icon registers with the StatusNotifierWatcher"
+read -r service path <"$items"
+tip=$(dbus-send --session --print-reply --dest="$service" "$path" org.freedesktop.DBus.Properties.Get \
+    string:org.kde.StatusNotifierItem string:ToolTip)
+grep -q '"Quillbox"' <<<"$tip" || fail "the icon's tip is Quillbox (got: $tip)"
+ok "the icon is registered as a StatusNotifierItem with the tip Quillbox"
+[ -z "$(windows)" ] || fail "the program shows no window (got: $(windows))"
+
+click_tray() {
+    dbus-send --session --type=method_call --dest="$service" "$path" org.kde.StatusNotifierItem.Activate \
+        int32:640 int32:400
+}
+icon_gone() { ! dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:"$service" | grep -q 'boolean true'; }
+
+# --- Copies, numbered, byte for byte.
+for i in 1 2 3 4 5; do
+    printf 'clip %s, コピー %s\n' "$i" "$i" >"$tmp/clip$i"
+    copy_and_wait "$tmp/clip$i" "$tmp/work/$day/$i.txt" || fail "copy $i is saved as $day/$i.txt"
+done
+ok "five copies are saved as $day/1.txt to 5.txt"
+
+printf '日本語のテキスト\r\n二行目、CR LF で終わる\r\n' >"$tmp/japanese"
+copy_and_wait "$tmp/japanese" "$tmp/work/$day/6.txt" || fail "UTF-8 Japanese with CR LF is saved byte for byte"
+ok "UTF-8 Japanese with CR LF is saved byte for byte"
+
+head -c $((5 * 1024 * 1024)) /dev/urandom | base64 -w 0 | head -c $((5 * 1024 * 1024)) >"$tmp/five-mib"
+copy_and_wait "$tmp/five-mib" "$tmp/work/$day/7.txt" 30 || fail "5 MiB are saved byte for byte"
+ok "5 MiB are saved byte for byte"
+
+# --- A picture without text leaves no trace; the next copy takes the next number.
+/usr/bin/python3 "$here/png.py" >"$tmp/picture.png"
+copy "$tmp/picture.png" image/png || fail "the picture is copied"
+printf 'after the picture\n' >"$tmp/after-picture"
+copy_and_wait "$tmp/after-picture" "$tmp/work/$day/8.txt" || fail "the copy after a picture is saved as $day/8.txt"
+[ "$(files_in "$tmp/work")" -eq 8 ] || fail "a picture-only copy writes nothing"
+ok "a picture-only copy writes nothing; the next copy is saved as $day/8.txt"
+
+# --- A source that never writes nor closes its pipe costs one bounded wait; the copy after it is saved.
+"$source_program" --hang >"$tmp/hang.log" 2>&1 &
+pids+=($!)
+wait_until 10 grep -q '^asked text/plain;charset=utf-8$' "$tmp/hang.log" || fail "the hung source is asked for its text"
+printf 'after the hung source\n' >"$tmp/after-hung"
+copy_and_wait "$tmp/after-hung" "$tmp/work/$day/9.txt" || fail "the copy after a hung source is saved"
+[ "$(files_in "$tmp/work")" -eq 9 ] || fail "the hung source's copy writes nothing"
+ok "a source that never writes nor closes its pipe writes nothing, and the next copy is saved"
+
+# --- A password manager's copy, marked as not to be recorded, is never read; the next copy is saved.
+"$source_program" --secret 'hunter2 secret' >"$tmp/secret.log" 2>&1 &
+pids+=($!)
+wait_until 10 grep -q '^asked x-kde-passwordManagerHint$' "$tmp/secret.log" ||
+    fail "the marker of the password manager's copy is read"
+printf 'after the secret\n' >"$tmp/after-secret"
+copy_and_wait "$tmp/after-secret" "$tmp/work/$day/10.txt" || fail "the copy after a marked one is saved as $day/10.txt"
+[ "$(files_in "$tmp/work")" -eq 10 ] || fail "a copy marked x-kde-passwordManagerHint writes nothing"
+grep -rq hunter2 "$tmp/work" && fail "the secret reached the disk"
+grep -v '^asked x-kde-passwordManagerHint$' "$tmp/secret.log" | grep -q '^asked' &&
+    fail "the marked copy's text was asked for: $(cat "$tmp/secret.log")"
+ok "a copy marked x-kde-passwordManagerHint=secret is never read nor saved; the next copy is"
+
+# --- Copies back to back, each made as soon as the previous one has been read: all saved, in order, once.
+"$source_program" --sequence 20 'rapid copy' >"$tmp/sequence.log" 2>&1 &
+sequence_pid=$!
+pids+=($sequence_pid)
+wait_until 30 grep -q '^served 20$' "$tmp/sequence.log" || fail "20 copies back to back are read (got: $(tail -n 3 "$tmp/sequence.log"))"
+for i in $(seq 20); do
+    wait_until 10 test "$(cat "$tmp/work/$day/$((10 + i)).txt" 2>/dev/null)" = "rapid copy $i" ||
+        fail "copy $i of 20 back to back is saved once, in order, as $day/$((10 + i)).txt"
+done
+kill "$sequence_pid" 2>/dev/null
+wait_until 10 test "$(files_in "$tmp/work")" -eq 30 || fail "20 copies back to back give 20 files"
+ok "20 copies back to back, each made once the previous one was read, are saved once each, in order"
+
+# --- A burst of copies, none waiting for anything: a copy replaced before it could be read is lost
+# (the compositor keeps no replaced source's data), but none is saved twice, the order holds and the
+# last is saved.
+for i in $(seq 10); do wl-copy "burst $i" >/dev/null 2>&1; done
+wait_until 10 grep -qx 'burst 10' "$tmp/work/$day/$(($(files_in "$tmp/work")))".txt || fail "the last copy of a burst is saved"
+saved=()
+for ((n = 31; n <= $(files_in "$tmp/work"); n++)); do saved+=("$(cat "$tmp/work/$day/$n.txt")"); done
+last=0
+for text in "${saved[@]}"; do
+    k=${text#burst }
+    [ "$k" -gt "$last" ] || fail "a burst of copies is saved in order, none twice (got: ${saved[*]})"
+    last=$k
+done
+ok "a burst of 10 copies: ${#saved[@]} saved in order, none twice, the last one saved ($((10 - ${#saved[@]})) replaced before they could be read)"
+
+echo "$passed passed, 0 failed"
