@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 #include "platform/qt/QtIcons.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/WaylandDataControl.h"
 #include "resources/Icons.h"
 
 #include <QApplication>
@@ -13,16 +14,27 @@
 
 namespace {
 
-// Whether Qt will run on X11: the clipboard is read there, so that is the platform unless the user
-// asks for another. Qt would otherwise pick Wayland in a Wayland session that also offers X11.
+bool Set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether Qt will run on X11. Where the Wayland compositor offers data-control, the clipboard is read
+// through it and Qt runs on Wayland (falling back to X11 when its Wayland plugin is missing); elsewhere
+// the clipboard is read through X11, so that is the platform, unless the user asks for another. Qt would
+// otherwise pick Wayland in a Wayland session that also offers X11.
 bool UseX11()
 {
-    const char* requested = std::getenv("QT_QPA_PLATFORM");
-    if (requested == nullptr || *requested == '\0') {
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        return true;
+    if (Set("QT_QPA_PLATFORM"))
+        return std::string_view(std::getenv("QT_QPA_PLATFORM")).substr(0, 3) == "xcb";
+    if (Set("WAYLAND_DISPLAY") && quillbox::qt::TWaylandDataControl::Offered()) {
+        // https://doc.qt.io/qt-6/qguiapplication.html#QGuiApplication: a list is tried in order.
+        ::setenv("QT_QPA_PLATFORM", Set("DISPLAY") ? "wayland;xcb" : "wayland", 1);
+        return false;
     }
-    return std::string_view(requested).substr(0, 3) == "xcb";
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
 }
 
 // Qt aborts with a core dump when it cannot reach the X server; tell the user plainly instead.
@@ -30,7 +42,13 @@ bool DisplayReachable()
 {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
-        std::fputs("quillbox: no X11 display: DISPLAY is not set. Start Quillbox inside a desktop session.\n", stderr);
+        if (Set("WAYLAND_DISPLAY"))
+            std::fputs("quillbox: the Wayland compositor offers no clipboard data-control and there is no X11 display "
+                       "(DISPLAY is not set); start Quillbox with XWayland.\n",
+                       stderr);
+        else
+            std::fputs("quillbox: no X11 display: DISPLAY is not set. Start Quillbox inside a desktop session.\n",
+                       stderr);
         return false;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -57,8 +75,10 @@ int main(int argc, char** argv)
 
     const std::unique_ptr<quillbox::IPlatform> platform = quillbox::CreatePlatform();
     if (!static_cast<quillbox::qt::TQtPlatform&>(*platform).WatchesClipboard())
-        std::fputs("quillbox: the X server does not report clipboard changes (no XFixes); nothing will be saved.\n",
-                   stderr);
+        std::fputs(
+            "quillbox: clipboard changes cannot be watched (no Wayland data-control, no X11 XFixes); nothing will "
+            "be saved.\n",
+            stderr);
     quillbox::InstallPlatform(platform.get());
     const int exitCode = quillbox::RunProgram();
     quillbox::InstallPlatform(nullptr);
