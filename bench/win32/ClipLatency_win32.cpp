@@ -1,12 +1,21 @@
 // From another Windows program setting the clipboard to Quillbox closing the clip file, on a running
 // quillbox.exe that saves numbered files under BASE_DIR (run inside Wine by bench/wine-latency.sh):
 //   bench_clip_latency_win32 [--log FILE] BASE_DIR COUNT SIZE
+//   bench_clip_latency_win32 --gap MS --viewer-log FILE [--large BYTES] BASE_DIR COUNT SIZE
 // Each copy is OpenClipboard, EmptyClipboard, SetClipboardData(CF_TEXT) of a distinct text of SIZE
 // bytes and CloseClipboard; the clock starts just before OpenClipboard. The next copy is made once the
 // last one's file is closed, or after 5 s without it. --log FILE writes each copy's milliseconds, -1 for
 // a copy not saved.
 // Prints the counts and the latency percentiles; exits 1 when a clip was lost, saved twice or not byte
 // for byte, or a file that is no clip of this run appeared.
+// With --gap, each copy is made MS after the last one's CloseClipboard, whether it was saved or not
+// (--large: a first copy of BYTES bytes), and the copies not saved are told apart with the log of a
+// clipboard viewer that joined before Quillbox (e2e_helper viewer FILE, quiet), which hears of each
+// change once Quillbox has read the clipboard for it, in the order of the copies (Wine 8.0 sends no
+// notification for some copies made back to back, so its record i is of copy i or a later one): where
+// record i or a later one still shows copy i's sequence number, Quillbox read the copy and lost it;
+// otherwise the next copy had replaced it before Quillbox read it. Exits 1 when a copy was lost by Quillbox or saved
+// twice, or a file is not a copy.
 #include "platform/win32/Win32Handles.h"
 
 #include <fcntl.h>
@@ -267,6 +276,9 @@ double Percentile(std::vector<double> values, double p)
 struct TOptions
 {
     std::wstring Log;
+    std::wstring ViewerLog;
+    int GapMs = -1;
+    std::size_t Large = 0;
     std::wstring Base;
     int Count = 0;
     std::size_t Size = 0;
@@ -280,6 +292,12 @@ std::optional<TOptions> ParseOptions(int argc, wchar_t** argv)
         const std::wstring arg = argv[i];
         if (arg == L"--log" && i + 1 < argc)
             options.Log = argv[++i];
+        else if (arg == L"--viewer-log" && i + 1 < argc)
+            options.ViewerLog = argv[++i];
+        else if (arg == L"--gap" && i + 1 < argc)
+            options.GapMs = static_cast<int>(std::wcstol(argv[++i], nullptr, 10));
+        else if (arg == L"--large" && i + 1 < argc)
+            options.Large = std::wcstoul(argv[++i], nullptr, 10);
         else
             rest.push_back(arg);
     }
@@ -288,9 +306,111 @@ std::optional<TOptions> ParseOptions(int argc, wchar_t** argv)
     options.Base = rest[0];
     options.Count = std::wcstol(rest[1].c_str(), nullptr, 10);
     options.Size = std::wcstoul(rest[2].c_str(), nullptr, 10);
-    if (options.Count <= 0 || options.Size < 16)
+    if (options.Count <= 0 || options.Size < 16 || (options.GapMs >= 0) == options.ViewerLog.empty())
         return std::nullopt;
     return options;
+}
+
+// The sequence numbers a quiet viewer logged ("change - SEQ US") from byte `from` of its log on.
+std::vector<DWORD> ViewerSequences(const std::wstring& path, std::streamoff from)
+{
+    std::ifstream log(path.c_str());
+    log.seekg(from);
+    std::vector<DWORD> sequences;
+    std::string change, text;
+    unsigned long sequence = 0;
+    long long at = 0;
+    while (log >> change >> text >> sequence >> at)
+        sequences.push_back(static_cast<DWORD>(sequence));
+    return sequences;
+}
+
+std::streamoff FileSize(const std::wstring& path)
+{
+    std::ifstream file(path.c_str(), std::ios::binary | std::ios::ate);
+    return file ? static_cast<std::streamoff>(file.tellg()) : 0;
+}
+
+int RunGapped(const TOptions& options, TClosedFiles& closed)
+{
+    struct TCopy
+    {
+        std::string Text;
+        DWORD Sequence = 0;
+        TClock::time_point Closed;
+        int Saved = 0;
+    };
+    std::vector<TCopy> copies;
+    if (options.Large > 0)
+        copies.push_back({ClipText(0, options.Large), 0, {}, 0});
+    for (int i = 0; i < options.Count; ++i)
+        copies.push_back({ClipText(static_cast<int>(copies.size()), options.Size), 0, {}, 0});
+    const std::streamoff viewerStart = FileSize(options.ViewerLog);
+    int foreign = 0, wrong = 0, duplicated = 0;
+    double longestCopyMs = 0;
+    auto take = [&](const std::vector<TClosedFile>& files) {
+        for (const TClosedFile& file : files) {
+            const std::optional<int> index = ClipIndex(file.Text);
+            if (!index || *index < 0 || static_cast<std::size_t>(*index) >= copies.size())
+                ++foreign;
+            else if (file.Text != copies[static_cast<std::size_t>(*index)].Text)
+                ++wrong;
+            else if (copies[static_cast<std::size_t>(*index)].Saved++ > 0)
+                ++duplicated;
+        }
+    };
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        // However late this program runs, no copy comes sooner than the gap after the last one.
+        while (i > 0 && TClock::now() - copies[i - 1].Closed < std::chrono::milliseconds(options.GapMs))
+            ::Sleep(1);
+        const auto asked = TClock::now();
+        if (!Copy(copies[i].Text))
+            std::fprintf(stderr, "bench_clip_latency_win32: copy %zu: cannot set the clipboard\n", i);
+        copies[i].Closed = TClock::now();
+        longestCopyMs =
+            std::max(longestCopyMs, std::chrono::duration<double, std::milli>(copies[i].Closed - asked).count());
+        copies[i].Sequence = ::GetClipboardSequenceNumber();
+    }
+    // The viewer hears of the last copy once Quillbox has read it; the files follow.
+    const auto heardBy = TClock::now() + std::chrono::seconds(60);
+    std::vector<DWORD> heard;
+    const DWORD last = copies.back().Sequence;
+    while (TClock::now() < heardBy) {
+        heard = ViewerSequences(options.ViewerLog, viewerStart);
+        if (std::find_if(heard.begin(), heard.end(), [last](DWORD s) { return s >= last; }) != heard.end())
+            break;
+        take(closed.Wait(std::chrono::milliseconds(50)));
+    }
+    auto lastFile = TClock::now();
+    while (TClock::now() - lastFile < std::chrono::seconds(2)) {
+        const auto files = closed.Wait(std::chrono::milliseconds(100));
+        if (!files.empty())
+            lastFile = TClock::now();
+        take(files);
+    }
+
+    int saved = 0, replaced = 0, lostByQuillbox = 0;
+    double replacedWithinMs = 0;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (copies[i].Saved > 0) {
+            ++saved;
+        } else if (i < heard.size() && std::find(heard.begin() + static_cast<std::ptrdiff_t>(i), heard.end(),
+                                                 copies[i].Sequence) != heard.end()) {
+            ++lostByQuillbox;
+        } else {
+            ++replaced;
+            if (i + 1 < copies.size())
+                replacedWithinMs = std::max(
+                    replacedWithinMs,
+                    std::chrono::duration<double, std::milli>(copies[i + 1].Closed - copies[i].Closed).count());
+        }
+    }
+    std::printf("%zu copies of %zu bytes%s, %d ms apart: %d saved, %d replaced before Quillbox read them (by a copy "
+                "within %.1f ms), %d lost by Quillbox, %d saved twice, %d not byte for byte, %d other files; the "
+                "viewer after Quillbox heard %zu; the longest copy took %.1f ms (OpenClipboard waiting for Quillbox)\n",
+                copies.size(), options.Size, options.Large > 0 ? " after a large one" : "", options.GapMs, saved,
+                replaced, replacedWithinMs, lostByQuillbox, duplicated, wrong, foreign, heard.size(), longestCopyMs);
+    return lostByQuillbox == 0 && duplicated == 0 && wrong == 0 && foreign == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -301,7 +421,9 @@ int wmain(int argc, wchar_t** argv)
     ::_setmode(::_fileno(stdout), _O_BINARY);
     const std::optional<TOptions> parsed = ParseOptions(argc, argv);
     if (!parsed) {
-        std::fputs("usage: bench_clip_latency_win32 [--log FILE] BASE_DIR COUNT SIZE (SIZE >= 16)\n", stderr);
+        std::fputs("usage: bench_clip_latency_win32 [--log FILE] BASE_DIR COUNT SIZE (SIZE >= 16)\n"
+                   "       bench_clip_latency_win32 --gap MS --viewer-log FILE [--large BYTES] BASE_DIR COUNT SIZE\n",
+                   stderr);
         return 2;
     }
     const TOptions& options = *parsed;
@@ -323,6 +445,9 @@ int wmain(int argc, wchar_t** argv)
                    stderr);
         return 2;
     }
+
+    if (options.GapMs >= 0)
+        return RunGapped(options, closed);
 
     const auto count = static_cast<std::size_t>(options.Count);
     std::vector<TClock::time_point> started(count);

@@ -16,6 +16,8 @@
 //                              "INDEX SEQ OPEN_WAIT_US CLOSE_US CLOSED_AT_US" per copy: the sequence
 //                              number after CloseClipboard, the time spent in OpenClipboard until it
 //                              succeeded and in CloseClipboard, and the time it returned
+//   e2e_helper read            read the clipboard's CF_TEXT as Quillbox does, opened for a window, and
+//                              print its size and the milliseconds from OpenClipboard to CloseClipboard
 //   e2e_helper copy-marked FORMAT TEXT   put TEXT on the clipboard with a password manager's marker:
 //                              the registered FORMAT (a DWORD 0 for CanIncludeInClipboardHistory)
 //   e2e_helper box CAPTION     wait for a message box, print its text, press OK
@@ -187,6 +189,29 @@ int Copies(const wchar_t* logPath, const std::wstring& tag, int gapMs, int count
     return 0;
 }
 
+int ReadTime()
+{
+    const HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr);
+    const long long start = Microseconds();
+    if (!::OpenClipboard(window))
+        return 1;
+    std::string text;
+    if (const HANDLE memory = ::GetClipboardData(CF_TEXT)) {
+        if (const auto* data = static_cast<const char*>(::GlobalLock(memory))) {
+            const void* zero = std::memchr(data, 0, ::GlobalSize(memory));
+            text.assign(data, zero != nullptr ? static_cast<const char*>(zero) : data + ::GlobalSize(memory));
+            ::GlobalUnlock(memory);
+        }
+    }
+    ::CloseClipboard();
+    const long long end = Microseconds();
+    std::printf("%zu bytes of CF_TEXT read in %.1f ms from OpenClipboard to CloseClipboard\n", text.size(),
+                static_cast<double>(end - start) / 1000);
+    ::DestroyWindow(window);
+    return 0;
+}
+
 // The viewer.
 HWND GNext = nullptr;
 FILE* GLog = nullptr;
@@ -342,6 +367,8 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"copies" && argc > 5)
         return Copies(argument, argv[3], std::stoi(argv[4]), std::stoi(argv[5]), argc > 6 ? std::stoull(argv[6]) : 0);
+    if (command == L"read")
+        return ReadTime();
     if (command == L"copy-marked" && argc > 3)
         return PutMarked(argument, argv[3]);
     if (command == L"box")
@@ -352,7 +379,8 @@ int wmain(int argc, wchar_t** argv)
         return WaitForWindow(L"#32768", nullptr) != nullptr ? 0 : 1;
     if (command == L"tray-post")
         return ::EnumWindows(&PostTrayPress, 0) ? 0 : 1;
-    std::fputs("usage: e2e_helper viewer|stop-viewer|viewer-quiet|copy|copy-ansi|copies|box|dump|menu|tray-post ...\n",
-               stderr);
+    std::fputs(
+        "usage: e2e_helper viewer|stop-viewer|viewer-quiet|copy|copy-ansi|copies|read|box|dump|menu|tray-post ...\n",
+        stderr);
     return 2;
 }
