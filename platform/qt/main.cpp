@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     // the last window closes (https://doc.qt.io/qt-6/qguiapplication.html#quitOnLastWindowClosed-prop).
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("quillbox"));
-    QApplication::setDesktopFileName(QStringLiteral("quillbox"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.Quillbox"));
     QApplication::setWindowIcon(quillbox::qt::IconFromImage(quillbox::resources::MainIcon()));
 
     const std::unique_ptr<quillbox::IPlatform> platform = quillbox::CreatePlatform();

@@ -52,7 +52,8 @@ dpkg -x "$deb" "$root" || { fail "dpkg -x unpacks the .deb"; summary; exit; }
 # entry in /etc/xdg/autostart that would start Quillbox for every user).
 expected=(
     "-rwxr-xr-x usr/bin/quillbox"
-    "-rw-r--r-- usr/share/applications/quillbox.desktop"
+    "-rw-r--r-- usr/share/applications/org.example.Quillbox.desktop"
+    "-rw-r--r-- usr/share/metainfo/org.example.Quillbox.metainfo.xml"
     "-rw-r--r-- usr/share/quillbox/autostart/quillbox.desktop"
     "-rw-r--r-- usr/share/man/man1/quillbox.1.gz"
     "-rw-r--r-- usr/share/doc/quillbox/copyright"
@@ -104,7 +105,7 @@ check "the installed program starts and, without a display, exits 2 (got $status
 check "the installed program says that there is no display" grep -q 'no X11 display' <<<"$start"
 
 # --- The desktop entries: valid, and pointing at what the package installs.
-for entry in usr/share/applications/quillbox.desktop usr/share/quillbox/autostart/quillbox.desktop; do
+for entry in usr/share/applications/org.example.Quillbox.desktop usr/share/quillbox/autostart/quillbox.desktop; do
     report=$(desktop-file-validate "$root/$entry" 2>&1)
     check "desktop-file-validate accepts $entry${report:+: $report}" test -z "$report"
     exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/$entry")
@@ -113,6 +114,57 @@ for entry in usr/share/applications/quillbox.desktop usr/share/quillbox/autostar
     check "$entry shows an icon the package installs (Icon=$icon)" \
         test -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png"
 done
+
+# --- The AppStream data that software centres list the program by: valid with no warning, alone and with the
+# files it describes, for the menu entry it is named after, and in both languages of the program.
+metainfo_files=("$root"/usr/share/metainfo/*.metainfo.xml)
+metainfo=${metainfo_files[0]}
+# meta PATH [LANG [ATTRIBUTE]]: for each element at PATH (ElementTree's XPath subset) in language LANG
+# (none: untranslated; "*": any), its text, or the value of ATTRIBUTE.
+meta() {
+    python3 - "$metainfo" "$1" "${2-}" "${3-}" <<'PY'
+import sys
+import xml.etree.ElementTree as tree
+file, path, lang, attribute = sys.argv[1:5]
+for element in tree.parse(file).getroot().findall(path):
+    if lang == "*" or element.get("{http://www.w3.org/XML/1998/namespace}lang", "") == lang:
+        value = element.get(attribute) if attribute else " ".join("".join(element.itertext()).split())
+        print(value or "(empty)")
+PY
+}
+validation=$(appstreamcli validate --no-net "$metainfo" 2>&1)
+status=$?
+sed 's/^/    appstreamcli: /' <<<"$validation"
+check "appstreamcli validate accepts the metainfo (status $status)" test "$status" -eq 0
+check "appstreamcli validate gives no warning or error" test -z "$(grep -E '^[EW]: ' <<<"$validation")"
+tree_validation=$(appstreamcli validate-tree --no-net "$root" 2>&1)
+status=$?
+sed 's/^/    appstreamcli: /' <<<"$tree_validation"
+check "appstreamcli validate-tree accepts the installed files, with no warning (status $status)" \
+    test "$status" -eq 0 -a -z "$(grep -E '^[EW]: ' <<<"$tree_validation")"
+id=$(meta id)
+desktop_entries=$(cd "$root/usr/share/applications" && ls)
+check "the component id $id names the menu entry ($desktop_entries)" test "$id.desktop" = "$desktop_entries"
+check "the metainfo file is named after the component id" test "$metainfo" = "$root/usr/share/metainfo/$id.metainfo.xml"
+check "the component launches the menu entry" test "$(meta "launchable[@type='desktop-id']")" = "$id.desktop"
+for row in "summary|summary" "description|description/p" "list|description/ul/li"; do
+    IFS='|' read -r what path <<<"$row"
+    english=$(meta "$path" | grep -c .)
+    japanese=$(meta "$path" ja | grep -c .)
+    check "the $what is in English and in Japanese ($english and $japanese)" \
+        test "$english" -gt 0 -a "$japanese" -eq "$english"
+done
+screenshots=$(meta screenshots/screenshot '*' | grep -c .)
+for lang in "" ja; do
+    check "each of the $screenshots screenshots has a caption${lang:+ in $lang}" test "$screenshots" -gt 0 -a \
+        "$(meta screenshots/screenshot/caption "$lang" | grep -c .)" -eq "$screenshots"
+done
+check "the project licence is that of LICENSE ($(head -n 1 "$source_dir/LICENSE"))" \
+    test "$(meta project_license) License" = "$(head -n 1 "$source_dir/LICENSE")"
+binary=$(meta provides/binary)
+check "the component provides the program the package installs (binary $binary)" test -x "$root/usr/bin/$binary"
+check "the component has categories" test -n "$(meta categories/category)"
+check "the component has an OARS content rating" test "$(meta content_rating "" type)" = "oars-1.1"
 
 # --- The compressed files, as lintian wants them: gzip -9 (XFL 2), no file name (FLG bit 3), no time stamp.
 for gz in usr/share/man/man1/quillbox.1.gz usr/share/doc/quillbox/changelog.gz; do
@@ -174,6 +226,7 @@ exe_strings=$(strings -el "$scratch/zip/quillbox.exe")
 setup_strings=$(strings -el "$setup")
 places=(
     "the .deb's Version|$(control Version)"
+    "the AppStream release|$(meta releases/release "" version)"
     "the manual page's footer|$(grep -o "Quillbox [0-9.]*" <<<"$page" | tail -n 1 | cut -d' ' -f2)"
     "the exe's FileVersion|$(grep -A1 -x FileVersion <<<"$exe_strings" | tail -n 1)"
     "the exe's ProductVersion|$(grep -A1 -x ProductVersion <<<"$exe_strings" | tail -n 1)"
