@@ -18,6 +18,9 @@ mkdir -p "$HOME" "$tmp/work"
 # Only read by a Quillbox built with the sanitizers.
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export LC_ALL=C.UTF-8
+# sway draws the window borders. Without this Qt's Wayland plugin loads Mesa's EGL just to decide on
+# drawing its own, and Mesa's driver keeps an allocation to the end whose stack no suppression can name.
+export QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 
 pids=()
 quillbox_pid=
@@ -63,7 +66,13 @@ weekdays=(日 月 火 水 木 金 土)
 day=$(date +%y%m%d)
 day_with_weekday="$day(${weekdays[$(date +%w)]})"
 
-# --- The tray, and the program.
+# --- A keyboard, the tray, and the program.
+# Typing goes through a virtual keyboard (wtype). The headless seat has no keyboard of its own, and a
+# seat that gains and loses its only keyboard with each wtype makes Qt drop its keyboard and close its
+# popup menu; one virtual keyboard that stays for the whole run keeps the seat's keyboard.
+wtype -s 3600000 &
+pids+=($!)
+wait_until 10 sh -c 'swaymsg -t get_seats | grep -q "\"capabilities\": [2367]"' || fail "the seat gets a keyboard"
 items=$tmp/sni-items
 /usr/bin/python3 "$here/../linux/sni_watcher.py" "$items" &
 pids+=($!)
@@ -163,5 +172,66 @@ for text in "${saved[@]}"; do
     last=$k
 done
 ok "a burst of 10 copies: ${#saved[@]} saved in order, none twice, the last one saved ($((10 - ${#saved[@]})) replaced before they could be read)"
+
+# --- The settings dialog, from the tray menu, by the keyboard alone.
+# open_menu: a press on the icon pops up the program's menu, which gets the keyboard.
+open_menu() {
+    click_tray
+    wait_until 10 has_focus quillbox || fail "a press on the icon pops up the menu (windows: $(windows))"
+}
+open_menu
+wtype -k Down -k Return
+wait_until 10 has_focus 設定 || fail "設定 in the menu shows the settings dialog, active"
+# The focus starts on 設定完了!; Tab goes on to ｷｬﾝｾﾙ, ComboBox1 and ComboBox2, then back to 設定完了!.
+wtype -k Tab -k Tab -k Down -k Tab -k Down -k Tab -k space
+wait_until 10 no_window 設定 || fail "設定完了! hides the settings dialog"
+registry=$HOME/.config/Quillbox/registry.reg
+grep -A1 -F '[HKEY_CURRENT_USER\Software\Quillbox\Directory]' "$registry" | grep -qx '"DNumber"="1"' ||
+    fail "the registry file holds DNumber 1"
+grep -A1 -F '[HKEY_CURRENT_USER\Software\Quillbox\File]' "$registry" | grep -qx '"FNumber"="1"' ||
+    fail "the registry file holds FNumber 1"
+ok "980304(水) and 自分で付ける, chosen by the keyboard in the settings dialog, are saved in the registry file"
+
+# --- Typed names. A copy made while the prompt is open gets a prompt of its own afterwards; a copy made
+# in the prompt's own edit box is the program's own and gets none.
+printf 'named clip\n' >"$tmp/named"
+printf 'copied while the prompt was open\n' >"$tmp/during"
+printf 'copied after the own copy\n' >"$tmp/final"
+copy "$tmp/named"
+wait_until 10 has_focus 'ﾌｧｲﾙ名を付ける' || fail "a copy shows the file-name prompt, active"
+copy "$tmp/during"
+wtype 'メモ帳'
+wtype -M ctrl -k a -k c -m ctrl
+wtype -k Return
+wait_until 10 cmp -s "$tmp/named" "$tmp/work/$day_with_weekday/メモ帳.txt" ||
+    fail "the typed name and Enter save $day_with_weekday/メモ帳.txt"
+ok "the typed name and Enter save $day_with_weekday/メモ帳.txt"
+wait_until 10 has_focus 'ﾌｧｲﾙ名を付ける' || fail "the copy made during the prompt asks for its name"
+wtype 'second'
+wtype -k Return
+wait_until 10 cmp -s "$tmp/during" "$tmp/work/$day_with_weekday/second.txt" ||
+    fail "the copy made during the prompt is saved under its own name"
+ok "the copy made during the prompt is saved under its own name"
+# Results come in the order of the copies: had the copy in the edit box been taken, its prompt would
+# come before this one, and its text would be saved here.
+copy "$tmp/final"
+wait_until 10 has_focus 'ﾌｧｲﾙ名を付ける' || fail "the copy after the own copy asks for its name"
+wtype 'third'
+wtype -k Return
+wait_until 10 cmp -s "$tmp/final" "$tmp/work/$day_with_weekday/third.txt" ||
+    fail "a copy in the prompt's edit box is not taken: the next prompt is the next copy's"
+[ "$(files_in "$tmp/work/$day_with_weekday")" -eq 3 ] || fail "three prompts give three files"
+ok "a copy made in the prompt's own edit box is not taken; the next copy gets the next prompt"
+
+# --- 閉じる(&C) ends the program with exit code 0 and takes the icon away.
+open_menu
+wtype -k c
+wait_until 10 sh -c "! kill -0 $quillbox_pid" || fail "閉じる(&C) ends the program"
+wait "$quillbox_pid"
+status=$?
+quillbox_pid=
+[ "$status" -eq 0 ] || fail "the program ends with exit code 0 (got $status)"
+wait_until 5 icon_gone || fail "the icon is gone after the end"
+ok "閉じる(&C) ends the program with exit code 0 and the icon is gone"
 
 echo "$passed passed, 0 failed"
