@@ -139,7 +139,7 @@ bench: deps
 	$(MAKE) --no-print-directory windows
 	bench/wine-latency.sh build/windows
 
-# The long reliability runs, on an optimised build as users run it: 10,000 copies 10 ms apart, 1,000 into
+# The long reliability runs, on an optimised build as users run it: 10,000 copies 2 ms apart, 1,000 into
 # two running copies, and 500 settings writers killed at a random moment.
 soak: deps
 	cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBOX_WERROR=ON
