@@ -81,8 +81,8 @@ void Say(const std::string& line)
 // (ms) at which it took the selection, the server time at which a newer owner replaced it ("-" while none
 // did), the requests it served cleanly, those it served late, those that asked it only for something else
 // (each CLIENT@TIME, the client in hex and the request's time, 0 for CurrentTime; "-" when none; see
-// TServedClients), and what it served: "text:" and the text (which holds
-// no tab or line end), or "file:" and the path whose bytes it served.
+// TServedClients), and what it served: "text:" and the text (which holds no tab or line end), or "file:"
+// and the path whose bytes it served.
 class TCopyLog
 {
 public:
@@ -95,8 +95,8 @@ public:
         }
     }
 
-    // Written as the owner goes: `replaced` is the next copy's time, for when its SelectionClear has not
-    // been read yet.
+    // Written once the owner is done with: `replaced` is the next copy's time, which stands in for its
+    // SelectionClear when that has not been read yet.
     void Write(long index, const TTestSelectionOwner& owner, std::optional<xcb_timestamp_t> replaced,
                const std::string& copied)
     {
