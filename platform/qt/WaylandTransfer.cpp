@@ -57,12 +57,18 @@ void TWaylandTransfer::Start()
 void TWaylandTransfer::Ask(const std::string& mimeType)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
         Finish(TResult::TKind::NoText);
         return;
     }
     FPipe = posix::TUniqueFd(fds[0]);
     const posix::TUniqueFd writeEnd(fds[1]);
+    // Only our end is non-blocking: the source gets the write end as it is, and many sources write in a
+    // plain loop that gives up on EAGAIN.
+    if (::fcntl(FPipe.Get(), F_SETFL, O_NONBLOCK) != 0) {
+        Finish(TResult::TKind::NoText);
+        return;
+    }
     FData.clear();
     // libwayland duplicates the fd into the request, so ours closes now: the pipe then ends exactly when
     // the source closes its copy (https://wayland.freedesktop.org/docs/html/apb.html, "wl_closure").
