@@ -17,7 +17,7 @@ bool TWin32Clipboard::HasText()
     if (!FWindow.Valid())
         FWindow.Reset(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                         ::GetModuleHandleW(nullptr), nullptr));
-    FSnapshot = TakeClipboardSnapshot(FWindow.Get(), KOpenAttempts, KOpenPauseMs);
+    FSnapshot = TakeClipboardSnapshot(FWindow.Get(), KOpenPatienceMs, KOpenPauseMs);
     if (!FSnapshot.Opened) {
         ++FUnopened;
         return false;

@@ -21,9 +21,11 @@ namespace quillbox::win32 {
 class TWin32Clipboard final : public IClipboard
 {
 public:
-    // How often an open is tried while another program holds the clipboard, and the pause between:
-    // short, so that a read finds its way in between the copies of a program that copies back to back.
-    static constexpr int KOpenAttempts = 200;
+    // How long an open is tried while another program holds the clipboard, and the pause between the
+    // attempts: short, so that a read finds its way in between the copies of a program that copies back
+    // to back. A time rather than a count, since Sleep(1) lasts up to a timer tick (15.6 ms by default)
+    // on Windows and about 1 ms under Wine.
+    static constexpr DWORD KOpenPatienceMs = 200;
     static constexpr DWORD KOpenPauseMs = 1;
 
     bool HasText() override;
@@ -32,7 +34,7 @@ public:
 
     // Notifications whose change had already been taken for an earlier one.
     std::uint64_t RepeatedChanges() const noexcept { return FRepeated; }
-    // Notifications for which the clipboard could not be opened within the attempts.
+    // Notifications for which the clipboard could not be opened within the patience.
     std::uint64_t UnopenedChanges() const noexcept { return FUnopened; }
 
 private:

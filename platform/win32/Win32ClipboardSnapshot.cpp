@@ -96,14 +96,18 @@ TRead ReadText(TClipboardSnapshot& snapshot)
 
 } // namespace
 
-TClipboardSnapshot TakeClipboardSnapshot(HWND window, int attempts, DWORD pauseMs)
+TClipboardSnapshot TakeClipboardSnapshot(HWND window, DWORD patienceMs, DWORD pauseMs)
 {
     TClipboardSnapshot snapshot;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    const ULONGLONG end = ::GetTickCount64() + patienceMs;
+    for (bool first = true;; first = false) {
         // The program that changed the clipboard may still hold it for a moment while it adds further
         // formats, and an owner that renders on request needs it closed to answer.
-        if (attempt > 0)
+        if (!first) {
+            if (::GetTickCount64() >= end)
+                return snapshot;
             ::Sleep(pauseMs);
+        }
         const TOpenClipboard clipboard(window);
         if (!clipboard.Open())
             continue;
@@ -118,7 +122,6 @@ TClipboardSnapshot TakeClipboardSnapshot(HWND window, int attempts, DWORD pauseM
         if (snapshot.DoNotRecord || ReadText(snapshot) == TRead::Done)
             return snapshot;
     }
-    return snapshot;
 }
 
 } // namespace quillbox::win32

@@ -10,7 +10,7 @@ namespace quillbox::win32 {
 // asks about it, read while the clipboard was open, so that all of it belongs to that one change.
 struct TClipboardSnapshot
 {
-    // False when the clipboard could not be opened within the attempts: nothing below was read.
+    // False when the clipboard could not be opened within the patience: nothing below was read.
     bool Opened = false;
     // GetClipboardSequenceNumber while the clipboard was open; no other program can change it then.
     DWORD Sequence = 0;
@@ -22,12 +22,12 @@ struct TClipboardSnapshot
     std::string Text;
 };
 
-// Opens the clipboard for `window` (retried `attempts` times, `pauseMs` apart, while another program
-// holds it) and reads the change it holds. The window makes the opening exclusive under Wine, which
+// Opens the clipboard for `window` (retried `pauseMs` apart for up to `patienceMs` while another
+// program holds it) and reads the change it holds. The window makes the opening exclusive under Wine, which
 // lets any number of threads open the clipboard for no window at once (wineserver's open_clipboard
 // refuses only an opening for a different window, Wine 8.0): opened for none, the read could see a
 // copy half made, between another program's EmptyClipboard and its CloseClipboard. An offered text that its owner has
 // not rendered yet is asked again, with the clipboard closed between the attempts so that the owner can render it.
-TClipboardSnapshot TakeClipboardSnapshot(HWND window, int attempts, DWORD pauseMs);
+TClipboardSnapshot TakeClipboardSnapshot(HWND window, DWORD patienceMs, DWORD pauseMs);
 
 } // namespace quillbox::win32
