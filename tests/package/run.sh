@@ -145,7 +145,8 @@ check "appstreamcli validate-tree accepts the installed files, with no warning (
 id=$(meta id)
 desktop_entries=$(cd "$root/usr/share/applications" && ls)
 check "the component id $id names the menu entry ($desktop_entries)" test "$id.desktop" = "$desktop_entries"
-check "the metainfo file is named after the component id" test "$metainfo" = "$root/usr/share/metainfo/$id.metainfo.xml"
+check "the metainfo file is named after the component id" \
+    test "$metainfo" = "$root/usr/share/metainfo/$id.metainfo.xml"
 check "the component launches the menu entry" test "$(meta "launchable[@type='desktop-id']")" = "$id.desktop"
 for row in "summary|summary" "description|description/p" "list|description/ul/li"; do
     IFS='|' read -r what path <<<"$row"

@@ -184,7 +184,7 @@ def main():
     target, working = read_shortcut(start_link) if os.path.isfile(start_link) else (exe, clips)
     program = subprocess.Popen([WINE, unix_path(target)], cwd=unix_path(working),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    tray = wait_for(lambda: run("xdotool", "search", "--name", "^Wine System Tray$").stdout.strip())
+    tray = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$").stdout.strip())
     check("the installed program starts and shows its tray icon", bool(tray))
     text = f"copied after installing Quillbox {version}".encode()
     xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
@@ -192,9 +192,10 @@ def main():
     xclip.stdin.write(text)
     xclip.stdin.close()
     saved = wait_for(lambda: files_holding(unix_clips, text))
+    everything = [os.path.relpath(os.path.join(d, n), unix_clips) for d, _, names in os.walk(unix_clips) for n in names]
     check("a copy is saved in a date folder under the shortcut's working folder",
           len(saved) == 1 and os.path.dirname(os.path.dirname(saved[0])) == unix_clips,
-          f"{saved}; under {unix_clips}: {[os.path.relpath(os.path.join(d, n), unix_clips) for d, _, ns in os.walk(unix_clips) for n in ns]}")
+          f"{saved}; under {unix_clips}: {everything}")
     settings = run(WINE, "reg", "add", SETTINGS_KEY + r"\File", "/v", "FNumber", "/d", "0", "/f")
     check("a setting is stored", settings.returncode == 0)
 
