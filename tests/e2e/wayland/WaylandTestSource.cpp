@@ -19,6 +19,7 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return Usage();
+    // A reader that gave up closes its end: that is no reason to die.
+    std::signal(SIGPIPE, SIG_IGN);
     TState state;
     state.Mode = argv[1];
     int count = 1;
@@ -154,14 +157,19 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
         const bool last = i == count;
+        // The request may have come, and been served, within the round trip above.
         bool told = false;
-        while ((last || !state.Served) && !state.Cancelled) {
-            if (wl_display_dispatch(display) < 0)
-                return 1;
+        const auto tell = [&] {
             if (state.Served && !std::exchange(told, true)) {
                 std::printf("served %d\n", i);
                 std::fflush(stdout);
             }
+        };
+        tell();
+        while ((last || !state.Served) && !state.Cancelled) {
+            if (wl_display_dispatch(display) < 0)
+                return 1;
+            tell();
         }
         if (state.Cancelled && !state.Served && state.Mode == "--sequence") {
             std::fprintf(stderr, "quillbox_test_wl_source: copy %d was replaced before anyone read it\n", i);

@@ -17,9 +17,12 @@ fi
 dir=$(mktemp -d)
 chmod 755 "$dir"
 sway_pid=
+# Keeps the command's status: sway ends on SIGTERM with a status of its own.
 cleanup() {
-    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+    local status=$?
+    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && { wait "$sway_pid" 2>/dev/null || true; }
     rm -rf "$dir"
+    exit "$status"
 }
 trap cleanup EXIT
 
@@ -28,7 +31,7 @@ mkdir -m 700 "$run"
 printf 'xwayland disable\noutput * resolution 1280x800\n' >"$dir/config"
 [ ${#as_user[@]} -eq 0 ] || chown "$user:" "$run" "$dir/config"
 
-env -i PATH="$PATH" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+setsid env -i PATH="$PATH" XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     "${as_user[@]}" sway --config "$dir/config" >"$dir/sway.log" 2>&1 &
 sway_pid=$!
 socket=
