@@ -162,7 +162,8 @@ ok "20 copies back to back, each made once the previous one was read, are saved 
 # (the compositor keeps no replaced source's data), but none is saved twice, the order holds and the
 # last is saved.
 for i in $(seq 10); do wl-copy "burst $i" >/dev/null 2>&1; done
-wait_until 10 grep -qx 'burst 10' "$tmp/work/$day/$(($(files_in "$tmp/work")))".txt || fail "the last copy of a burst is saved"
+newest_clip_is() { grep -qx "$1" "$tmp/work/$day/$(files_in "$tmp/work").txt"; }
+wait_until 10 newest_clip_is 'burst 10' || fail "the last copy of a burst is saved"
 saved=()
 for ((n = 31; n <= $(files_in "$tmp/work"); n++)); do saved+=("$(cat "$tmp/work/$day/$n.txt")"); done
 last=0
