@@ -92,9 +92,10 @@ void TWaylandClipboard::Deliver()
             FPublished.pop_front();
         }
         try {
-            // Qt keeps the clipboard as its own until the compositor cancels its source, which it does
-            // in the same dispatch that announces the next selection to us; that cancellation reaches the
-            // GUI thread's queue before this delivery, which waited for a pipe to be written first.
+            // Qt holds the clipboard as its own until the compositor cancels its source, which the
+            // compositor does as it announces the next selection to us. A result is published only once
+            // its source has written through a pipe, so by its delivery Qt has as a rule handled that
+            // cancellation; a copy of ours replaced before its own delivery is taken for another's.
             const bool ours = FOwnsSelection && FOwnsSelection();
             if (!ours && FChanged)
                 FChanged();
