@@ -1,8 +1,9 @@
 """The setup program in a fresh Wine prefix (made by wine-setup.sh), as Settings > Apps and a user meet it.
 
 Installs silently, checks the files, both shortcuts (read from the .lnk files themselves) and every value
-of the uninstall entry, starts the installed program as its shortcut does and copies a text on Linux,
-then runs the entry's QuietUninstallString while the program runs and checks what went and what stayed.
+of the uninstall entry, starts the installed program as its shortcut does, installs again over it, starts
+it again and copies a text on Linux, then runs the entry's QuietUninstallString while the program runs and
+checks what went and what stayed.
 Each check prints one "ok"/"FAIL" line, and a run that goes to its end says so last.
 
 usage: setup_test.py SETUP_EXE PACKAGED_QUILLBOX_EXE WORK_DIR
@@ -126,6 +127,31 @@ def files_holding(folder, content):
     return found
 
 
+def tray_shown():
+    return bool(run("xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$").stdout.strip())
+
+
+def start(target, working):
+    """Starts the program at the Windows path target in the folder working, as a shortcut does; the
+    process once it shows its tray icon, which it adds after joining the clipboard viewer chain, or None."""
+    # Wine shows its tray window while any icon is in it: an earlier run's must be gone first.
+    wait_for(lambda: not tray_shown())
+    process = subprocess.Popen([WINE, unix_path(target)], cwd=unix_path(working), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    return process if wait_for(tray_shown) else None
+
+
+def exit_status(process):
+    """The exit status of the process, or None when it is still running after PATIENCE (then it is killed)."""
+    if process is None:
+        return None
+    try:
+        return process.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return None
+
+
 def main():
     setup, packaged_exe, work = sys.argv[1:4]
     version = os.path.basename(setup).split("-")[1]
@@ -179,13 +205,26 @@ def main():
         got = values.get(name)
         check(f"the uninstall entry's {name} (got {got})", got is not None and got[0] == kind and good(got[1]))
 
-    # The program as its Startup shortcut starts it; it shows its icon once it watches the clipboard.
+    # The program as its Startup shortcut starts it.
     start_link = unix_path(shortcuts["Startup folder"])
     target, working = read_shortcut(start_link) if os.path.isfile(start_link) else (exe, clips)
-    program = subprocess.Popen([WINE, unix_path(target)], cwd=unix_path(working),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    tray = wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$").stdout.strip())
-    check("the installed program starts and shows its tray icon", bool(tray))
+    program = start(target, working)
+    check("the installed program starts and shows its tray icon", program is not None)
+
+    # Running the setup program again updates Quillbox in place, ending the running copy first.
+    update = run(WINE, setup, "/S")
+    check(f"the setup program installs again while the program runs (status {update.returncode})",
+          update.returncode == 0)
+    status = exit_status(program)
+    check(f"the second install ends the running program first, which exits cleanly (status {status})", status == 0)
+    for place, link in shortcuts.items():
+        unix_link = unix_path(link)
+        kept = read_shortcut(unix_link) if os.path.isfile(unix_link) else (None, None)
+        check(f"the second install keeps the {place} shortcut and its working folder (got {kept})",
+              tuple(part.lower() for part in kept if part) == (exe.lower(), clips.lower()))
+    program = start(target, working)
+    check("the updated program starts and shows its tray icon", program is not None)
+
     text = f"copied after installing Quillbox {version}".encode()
     xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -204,11 +243,7 @@ def main():
     quiet = values.get("QuietUninstallString", ("", f'"{uninstaller}" /S'))[1]
     command, _, arguments = quiet[1:].partition('"')
     run(WINE, command, *arguments.split())
-    try:
-        status = program.wait(timeout=PATIENCE)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        status = None
+    status = exit_status(program)
     check(f"the uninstaller ends the running program, which exits cleanly (status {status})", status == 0)
     subprocess.run(["/usr/lib/wine/wineserver", "-w"], timeout=PATIENCE)
     xclip.kill()
