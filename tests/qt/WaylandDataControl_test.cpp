@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -407,6 +408,13 @@ private slots:
         current = clipboard.get();
         for (const auto& c : cases)
             compositor.Select(c.Data, c.Primary);
+        // Every source is asked while this thread runs no event loop, as a GUI thread busy elsewhere:
+        // the marker, and one text type of each of the four copies with text.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(KNotStuckMs);
+        while (compositor.Asked().size() < 5 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCOMPARE(compositor.Asked().size(), 5u);
+        QVERIFY(deliveries.empty());
         QVERIFY(QTest::qWaitFor([&] { return deliveries.size() >= expected.size(); }, KNotStuckMs));
         QCOMPARE(deliveries.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
