@@ -95,12 +95,15 @@ struct TGlobals
     static void OnGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version)
     {
         auto& globals = *static_cast<TGlobals*>(data);
-        if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals.Seat == 0)
+        if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals.Seat == 0) {
             globals.Seat = name;
-        else if (std::strcmp(interface, TExtNames::Manager().name) == 0)
-            globals.Ext = name, globals.ExtVersion = version;
-        else if (std::strcmp(interface, TWlrNames::Manager().name) == 0)
-            globals.Wlr = name, globals.WlrVersion = version;
+        } else if (std::strcmp(interface, TExtNames::Manager().name) == 0) {
+            globals.Ext = name;
+            globals.ExtVersion = version;
+        } else if (std::strcmp(interface, TWlrNames::Manager().name) == 0) {
+            globals.Wlr = name;
+            globals.WlrVersion = version;
+        }
     }
     static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
     static constexpr wl_registry_listener KListener = {OnGlobal, OnGlobalRemove};
