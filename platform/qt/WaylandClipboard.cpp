@@ -62,7 +62,12 @@ bool TWaylandClipboard::DoNotRecord()
 
 std::string TWaylandClipboard::GetText()
 {
-    return FCurrent && FCurrent->Kind == TResult::TKind::Text ? FCurrent->Text : std::string();
+    if (!FCurrent || FCurrent->Kind != TResult::TKind::Text)
+        return std::string();
+    // Given once, and moved: a 100 MB clip is not held twice.
+    std::string text = std::move(FCurrent->Text);
+    FCurrent->Kind = TResult::TKind::NoText;
+    return text;
 }
 
 void TWaylandClipboard::Publish(TResult result)

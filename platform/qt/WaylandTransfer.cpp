@@ -125,8 +125,9 @@ void TWaylandTransfer::OnEnd()
         Finish(TResult::TKind::NoText);
         return;
     }
+    // Cut before the move: GCC 12 at -O3 takes a moved-into string for uninitialised (-Wmaybe-uninitialized).
+    FData.resize(std::min(FData.size(), FData.find('\0')));
     std::string text = std::move(FData);
-    text.resize(std::min(text.size(), text.find('\0')));
     if (FTextType == "STRING")
         text = Latin1ToUtf8(text);
     Finish(TResult::TKind::Text, std::move(text));
