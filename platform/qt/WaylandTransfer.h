@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/posix/UniqueFd.h"
+#include "platform/qt/ClipResult.h"
 #include "platform/qt/WaylandOffer.h"
 
 #include <chrono>
@@ -30,12 +31,7 @@ public:
         std::chrono::milliseconds TotalLimit{60000};
     };
 
-    struct TResult
-    {
-        enum class TKind { NoText, Text, DoNotRecord };
-        TKind Kind = TKind::NoText;
-        std::string Text; // the UTF-8 text up to its first zero byte, when Kind is Text
-    };
+    using TResult = TClipResult;
 
     TWaylandTransfer(std::unique_ptr<IWaylandOffer> offer, TOptions options);
     TWaylandTransfer(const TWaylandTransfer&) = delete;

@@ -1,8 +1,5 @@
 #include "platform/qt/XcbClipboard.h"
 
-#include <QMetaObject>
-#include <QObject>
-
 #include <xcb/xfixes.h>
 
 #include <cstdio>
@@ -37,75 +34,16 @@ std::unique_ptr<TXcbClipboard> TXcbClipboard::Create(std::function<void()> chang
 TXcbClipboard::TXcbClipboard(std::unique_ptr<TXcbConnection> connection, std::uint8_t xfixesFirstEvent,
                              std::function<void()> changed, xcb_connection_t* ownConnection,
                              TXcbTransfer::TOptions options)
-    : FChanged(std::move(changed)), FContext(std::make_unique<QObject>())
+    : TDeliveredClipboard(std::move(changed), nullptr)
 {
     FWatcher = std::make_unique<TXcbClipboardWatcher>(std::move(connection), xfixesFirstEvent, ownConnection, options,
-                                                      [this](TResult result) { Publish(std::move(result)); });
+                                                      [this](TClipResult result) { Publish(std::move(result)); });
 }
 
 TXcbClipboard::~TXcbClipboard()
 {
-    // Joined before FContext goes, which takes any queued delivery with it.
+    // Joined before the base goes, which takes any queued delivery with it.
     FWatcher.reset();
-}
-
-bool TXcbClipboard::HasText()
-{
-    // A marked copy has text, but it is not read: the caller asks DoNotRecord next and stops there.
-    return FCurrent && FCurrent->Kind != TResult::TKind::NoText;
-}
-
-bool TXcbClipboard::DoNotRecord()
-{
-    return FCurrent && FCurrent->Kind == TResult::TKind::DoNotRecord;
-}
-
-std::string TXcbClipboard::GetText()
-{
-    if (!FCurrent || FCurrent->Kind != TResult::TKind::Text)
-        return std::string();
-    // Given once, and moved: a 100 MB clip is not held twice.
-    std::string text = std::move(FCurrent->Text);
-    FCurrent->Kind = TResult::TKind::NoText;
-    return text;
-}
-
-void TXcbClipboard::Publish(TResult result)
-{
-    {
-        const std::lock_guard lock(FLock);
-        FPublished.push_back(std::move(result));
-        if (std::exchange(FDeliveryQueued, true))
-            return;
-    }
-    QMetaObject::invokeMethod(
-        FContext.get(), [this] { Deliver(); }, Qt::QueuedConnection);
-}
-
-void TXcbClipboard::Deliver()
-{
-    // `changed` may run a nested event loop (a prompt) that delivers the next results from inside this
-    // one; each is taken from the front and read inside its own `changed`, so the order holds.
-    for (;;) {
-        {
-            const std::lock_guard lock(FLock);
-            if (FPublished.empty()) {
-                FDeliveryQueued = false;
-                return;
-            }
-            FCurrent = std::move(FPublished.front());
-            FPublished.pop_front();
-        }
-        try {
-            if (FChanged)
-                FChanged();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillbox: %s\n", e.what());
-        } catch (...) {
-            std::fputs("quillbox: an unknown error while handling a clipboard change\n", stderr);
-        }
-        FCurrent.reset();
-    }
 }
 
 } // namespace quillbox::qt

@@ -1,16 +1,11 @@
 #pragma once
 
-#include "platform/Clipboard.h"
+#include "platform/qt/DeliveredClipboard.h"
 #include "platform/qt/XcbClipboardWatcher.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-
-class QObject;
 
 namespace quillbox::qt {
 
@@ -20,15 +15,13 @@ namespace quillbox::qt {
 // busy GUI thread loses no copy; changes made by this process itself (Qt owning the clipboard after a
 // copy in one of our edit boxes) give nothing.
 //
-// Invariants. Each change yields one result (text, no text, or do-not-record), delivered on the GUI
-// thread in the order of the changes: the result becomes the current one, `changed` is called, and
-// the result is cleared, so HasText, DoNotRecord and GetText answer from it inside `changed` only and
-// give no text outside. One ownership change gives at most one result with text, and that text is the
+// Invariants. Each change yields one result (text, no text, or do-not-record), delivered in order as
+// TDeliveredClipboard says. One ownership change gives at most one result with text, and that text is the
 // text of the owner of that change: never a newer copy's text for an older change, never one copy
 // twice. A change replaced before its owner could be asked (X keeps no replaced owner's text) gives no
 // text and is counted by ReplacedChanges. A marked copy's (a password manager's) text is never asked
 // for.
-class TXcbClipboard final : public IClipboard
+class TXcbClipboard final : public TDeliveredClipboard
 {
 public:
     // Null when there is no X display, it lacks XFixes, or the watcher's thread cannot be set up. `ownConnection` is
@@ -44,29 +37,11 @@ public:
     // Stops the watcher at once, dropping the transfers under way and the results not yet delivered.
     ~TXcbClipboard() override;
 
-    bool HasText() override;
-    bool DoNotRecord() override;
-    std::string GetText() override;
-
     // Changes whose owner was replaced before it could be asked for its text.
     std::uint64_t ReplacedChanges() const { return FWatcher->ReplacedChanges(); }
 
 private:
-    using TResult = TXcbTransfer::TResult;
-
-    // On the watcher's thread.
-    void Publish(TResult result);
-    // On the GUI thread: delivers every published result in order.
-    void Deliver();
-
-    std::function<void()> FChanged;
-    // Lives in the GUI thread; queued calls to it run there.
-    std::unique_ptr<QObject> FContext;
-    std::optional<TResult> FCurrent;
-    std::mutex FLock;
-    std::deque<TResult> FPublished;                 // guarded by FLock
-    bool FDeliveryQueued = false;                   // guarded by FLock
-    std::unique_ptr<TXcbClipboardWatcher> FWatcher; // last: stopped before the rest goes
+    std::unique_ptr<TXcbClipboardWatcher> FWatcher; // stopped before the base goes
 };
 
 } // namespace quillbox::qt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/ClipResult.h"
 #include "platform/qt/XcbSelectionText.h"
 
 #include <chrono>
@@ -33,12 +34,7 @@ public:
         std::chrono::milliseconds TotalLimit{60000};
     };
 
-    struct TResult
-    {
-        enum class TKind { NoText, Text, DoNotRecord };
-        TKind Kind = TKind::NoText;
-        std::string Text; // the UTF-8 text when Kind is Text
-    };
+    using TResult = TClipResult;
 
     // How the transfer ended, for whoever reuses its requestor window.
     enum class TEnd {
