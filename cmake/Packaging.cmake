@@ -21,8 +21,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "user for each clip; copies that password managers mark as not to be recorded"
     "are not saved."
     ""
-    "Its user interface is Japanese. It watches the X11 clipboard, also under"
-    "Wayland through XWayland.")
+    "Its user interface is Japanese. It watches the clipboard through X11, and in"
+    "Wayland sessions through the data-control protocols where the compositor"
+    "offers them (Plasma, Sway, Hyprland, niri, COSMIC).")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # Directories the install creates on its own get the usual modes whatever the umask.
@@ -78,6 +79,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     # Depends comes from the libraries the binary links, through dpkg-shlibdeps.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Qt's Wayland platform is a plugin, not a linked library: in a Wayland session without XWayland the
+    # dialogs and the icon need it.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
     # Debian wants the licence in its machine-readable copyright format (MIT is "Expat" there) and,
     # since the version has no Debian revision, a changelog.gz, both in /usr/share/doc/quillbox.
