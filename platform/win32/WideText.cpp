@@ -26,4 +26,15 @@ std::string WideToUtf8(std::wstring_view text)
     return utf8;
 }
 
+std::u16string AnsiToUtf16(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), wideLength);
+    return {wide.begin(), wide.end()};
+}
+
 } // namespace quillbox::win32

@@ -1,5 +1,8 @@
 #include "platform/win32/Win32Clipboard.h"
 
+#include "platform/ClipText.h"
+#include "platform/win32/WideText.h"
+
 #include <utility>
 
 namespace quillbox::win32 {
@@ -23,6 +26,12 @@ bool TWin32Clipboard::HasText()
         return false;
     }
     FTaken = FSnapshot.Sequence;
+    if (FSnapshot.Unicode) {
+        // Only a text the code page could not hold is written otherwise than byte for byte.
+        const std::u16string ansiAsUnicode = AnsiToUtf16(FSnapshot.Text);
+        FSnapshot.Text = ChooseClipBytes(std::move(FSnapshot.Text), FSnapshot.Unicode, ansiAsUnicode);
+        FSnapshot.Unicode.reset();
+    }
     // A marked change answers here as text, so that DoNotRecord is asked and refuses it.
     FCurrent = FSnapshot.DoNotRecord || !FSnapshot.Text.empty();
     return FCurrent;

@@ -11,7 +11,9 @@
 namespace quillbox::win32 {
 
 // The clipboard's CF_TEXT, byte for byte in the system's ANSI code page (the system converts Unicode
-// text put there by other programs), taken once per change notification. HasText opens the clipboard
+// text put there by other programs), taken once per change notification; a text that the code page
+// cannot hold (CF_TEXT does not convert back to the CF_UNICODETEXT beside it) is given as UTF-8 behind
+// a byte-order mark instead. HasText opens the clipboard
 // once and takes a snapshot of the change it holds (its sequence number, the do-not-record markers,
 // the text); DoNotRecord and GetText answer from that snapshot, so the three answers always describe
 // one and the same change. The clipboard is opened only for that read, never across a dialog.

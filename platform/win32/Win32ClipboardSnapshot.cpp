@@ -1,5 +1,6 @@
 #include "platform/win32/Win32ClipboardSnapshot.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillbox::win32 {
@@ -67,6 +68,25 @@ bool MarkedDoNotRecord()
     return value == 0;
 }
 
+// The Unicode text beside the 8-bit one, copied out while the clipboard is open; comparing the two
+// is left until it is closed again.
+void ReadUnicodeText(TClipboardSnapshot& snapshot)
+{
+    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT))
+        return;
+    const HANDLE memory = ::GetClipboardData(CF_UNICODETEXT);
+    if (memory == nullptr)
+        return;
+    const TGlobalLock lock(memory);
+    if (lock.Data() == nullptr)
+        return;
+    const std::size_t units = ::GlobalSize(memory) / sizeof(char16_t);
+    std::u16string text(units, u'\0');
+    std::memcpy(text.data(), lock.Data(), units * sizeof(char16_t));
+    text.resize(std::min(text.size(), text.find(u'\0')));
+    snapshot.Unicode = std::move(text);
+}
+
 enum class TRead {
     Done,
     NotRendered,
@@ -91,6 +111,7 @@ TRead ReadText(TClipboardSnapshot& snapshot)
     const std::size_t size = ::GlobalSize(memory);
     const void* zero = std::memchr(lock.Data(), 0, size);
     snapshot.Text.assign(lock.Data(), zero != nullptr ? static_cast<const char*>(zero) : lock.Data() + size);
+    ReadUnicodeText(snapshot);
     return TRead::Done;
 }
 

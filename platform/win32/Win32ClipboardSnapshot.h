@@ -2,6 +2,7 @@
 
 #include "platform/win32/Win32Api.h"
 
+#include <optional>
 #include <string>
 
 namespace quillbox::win32 {
@@ -20,6 +21,8 @@ struct TClipboardSnapshot
     bool DoNotRecord = false;
     // The text's bytes up to its first zero byte; empty when none could be had.
     std::string Text;
+    // The Unicode text (CF_UNICODETEXT) up to its first zero, when the change offers it beside Text.
+    std::optional<std::u16string> Unicode;
 };
 
 // Opens the clipboard for `window` (retried `pauseMs` apart for up to `patienceMs` while another

@@ -1,6 +1,7 @@
 #include "TestRunner.h"
 #include "TestWindows.h"
 
+#include "platform/win32/WideText.h"
 #include "platform/win32/Win32Clipboard.h"
 #include "platform/win32/Win32Handles.h"
 
@@ -255,6 +256,9 @@ QB_TEST(Win32Clipboard, TextIsTheAnsiBytesUpToTheFirstZero)
         {"an embedded zero ends the text", CF_TEXT, std::string("abc\0def\0", 8), Clip("abc")},
         {"Unicode text, converted by the system", CF_UNICODETEXT, Utf16Bytes(L"日本語 text"),
          Clip(Ansi(L"日本語 text"))},
+        // What the code page lacks would become "?" (or é a plain e): the Unicode text goes as UTF-8.
+        {"Unicode text the code page cannot hold", CF_UNICODETEXT, Utf16Bytes(L"smile 😀 shalom שלום café"),
+         Clip("\xEF\xBB\xBF" + quillbox::win32::WideToUtf8(L"smile 😀 shalom שלום café"))},
         {"an empty text is no clip", CF_TEXT, std::string("\0", 1), KNoClip},
         {"a zero first is no clip", CF_TEXT, std::string("\0after", 6), KNoClip},
         {"no text format", ::RegisterClipboardFormatW(L"Quillbox test format"), "not text", KNoClip},
