@@ -8,7 +8,7 @@
 
 namespace quillbox::qt {
 
-TDeliveredClipboard::TDeliveredClipboard(std::function<void()> changed, std::function<bool()> ignore)
+TDeliveredClipboard::TDeliveredClipboard(std::function<void()> changed, TIgnore ignore)
     : FChanged(std::move(changed)), FIgnore(std::move(ignore)), FContext(std::make_unique<QObject>())
 {
 }
@@ -61,7 +61,7 @@ void TDeliveredClipboard::Deliver()
             FPublished.pop_front();
         }
         try {
-            if (!(FIgnore && FIgnore()) && FChanged)
+            if (!(FIgnore && FIgnore(*FCurrent)) && FChanged)
                 FChanged();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "quillbox: %s\n", e.what());

@@ -25,8 +25,11 @@ namespace quillbox::qt {
 class TDeliveredClipboard : public IClipboard
 {
 public:
+    // Tells whether a result is this process's own copy, which gives nothing; called on the GUI thread.
+    using TIgnore = std::function<bool(const TClipResult& result)>;
+
     // Made on the GUI thread, which `changed` and `ignore` are called on. `ignore` may be null.
-    TDeliveredClipboard(std::function<void()> changed, std::function<bool()> ignore);
+    TDeliveredClipboard(std::function<void()> changed, TIgnore ignore);
     TDeliveredClipboard(const TDeliveredClipboard&) = delete;
     TDeliveredClipboard& operator=(const TDeliveredClipboard&) = delete;
     ~TDeliveredClipboard() override;
@@ -43,7 +46,7 @@ private:
     void Deliver();
 
     std::function<void()> FChanged;
-    std::function<bool()> FIgnore;
+    TIgnore FIgnore;
     // Lives in the GUI thread; queued calls to it run there.
     std::unique_ptr<QObject> FContext;
     std::optional<TClipResult> FCurrent;

@@ -47,7 +47,7 @@ TQtPlatform::TQtPlatform()
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (wayland != nullptr && *wayland != '\0') {
         auto watcher = TWaylandClipboard::Create([this] { FWindows.ClipboardChanged(); },
-                                                 [] { return QGuiApplication::clipboard()->ownsClipboard(); });
+                                                 [this](const std::string& text) { return FOwnCopies.TakeOwn(text); });
         if (watcher) {
             std::fprintf(stderr, "quillbox: watching the clipboard through Wayland data-control (%s)\n",
                          watcher->Describe().c_str());

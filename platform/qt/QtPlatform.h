@@ -7,6 +7,7 @@
 #include "platform/qt/QtForms.h"
 #include "platform/qt/QtIcons.h"
 #include "platform/qt/QtMenus.h"
+#include "platform/qt/QtOwnCopies.h"
 #include "platform/qt/QtSessionEnd.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindows.h"
@@ -54,6 +55,7 @@ private:
     TQtForms FForms;
     posix::TPosixFileSystem FFiles;
     posix::TFileRegistry FRegistry;
+    TQtOwnCopies FOwnCopies; // before the clipboard, which asks it
     std::unique_ptr<IClipboard> FClipboard;
     TQtSessionEnd FSessionEnd;
     bool FWatchesClipboard = false;

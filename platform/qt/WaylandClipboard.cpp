@@ -7,22 +7,20 @@
 
 namespace quillbox::qt {
 
-std::unique_ptr<TWaylandClipboard> TWaylandClipboard::Create(std::function<void()> changed,
-                                                             TOwnsSelection ownsSelection,
+std::unique_ptr<TWaylandClipboard> TWaylandClipboard::Create(std::function<void()> changed, TIsOwnCopy isOwnCopy,
                                                              TWaylandTransfer::TOptions options)
 {
     TWaylandDisplay display(wl_display_connect(nullptr));
     if (!display.Get())
         return nullptr;
-    return Create(std::move(display), std::move(changed), std::move(ownsSelection), options);
+    return Create(std::move(display), std::move(changed), std::move(isOwnCopy), options);
 }
 
 std::unique_ptr<TWaylandClipboard> TWaylandClipboard::Create(TWaylandDisplay display, std::function<void()> changed,
-                                                             TOwnsSelection ownsSelection,
-                                                             TWaylandTransfer::TOptions options)
+                                                             TIsOwnCopy isOwnCopy, TWaylandTransfer::TOptions options)
 {
     try {
-        auto clipboard = std::make_unique<TWaylandClipboard>(std::move(changed), std::move(ownsSelection));
+        auto clipboard = std::make_unique<TWaylandClipboard>(std::move(changed), std::move(isOwnCopy));
         TWaylandClipboard* self = clipboard.get();
         clipboard->FWatcher = std::make_unique<TWaylandClipboardWatcher>(
             std::move(display), options, [self](TClipResult result) { self->Publish(std::move(result)); });
@@ -35,12 +33,13 @@ std::unique_ptr<TWaylandClipboard> TWaylandClipboard::Create(TWaylandDisplay dis
     }
 }
 
-// Qt holds the clipboard as its own until the compositor cancels its source, which the compositor
-// does as it announces the next selection to us. A result is published only once its source has
-// written through a pipe, so by its delivery Qt has as a rule handled that cancellation; a copy of ours
-// replaced before its own delivery is taken for another's.
-TWaylandClipboard::TWaylandClipboard(std::function<void()> changed, TOwnsSelection ownsSelection)
-    : TDeliveredClipboard(std::move(changed), std::move(ownsSelection))
+// A selection event does not say whose the selection is, and whether Qt still owns the clipboard at a
+// delivery depends on whether Qt has yet handled the cancellation of its source, which races with the
+// next program's copy. So our own copies are known by their text instead.
+TWaylandClipboard::TWaylandClipboard(std::function<void()> changed, TIsOwnCopy isOwnCopy)
+    : TDeliveredClipboard(std::move(changed), [isOwnCopy = std::move(isOwnCopy)](const TClipResult& result) {
+          return isOwnCopy && result.Kind == TClipResult::TKind::Text && isOwnCopy(result.Text);
+      })
 {
 }
 

@@ -352,7 +352,7 @@ private slots:
         QFETCH(QString, bound);
         TTestCompositor compositor(options);
         const auto clipboard = TWaylandClipboard::Create(
-            compositor.Connect(), [] {}, [] { return false; });
+            compositor.Connect(), [] {}, [](const std::string&) { return false; });
         QCOMPARE(clipboard ? QString::fromStdString(clipboard->Describe()) : QString(), bound);
     }
 
@@ -403,7 +403,7 @@ private slots:
                     delivery.Text = current->GetText();
                 deliveries.push_back(delivery);
             },
-            [] { return false; });
+            [](const std::string&) { return false; });
         QVERIFY(clipboard);
         current = clipboard.get();
         for (const auto& c : cases)
