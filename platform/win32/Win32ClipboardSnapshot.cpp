@@ -72,7 +72,13 @@ bool MarkedDoNotRecord()
 // is left until it is closed again.
 void ReadUnicodeText(TClipboardSnapshot& snapshot)
 {
-    if (!::IsClipboardFormatAvailable(CF_UNICODETEXT))
+    // Formats are listed in the order their owner placed them, the ones the system converts after
+    // (https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enumclipboardformats): a
+    // CF_TEXT placed first is the original, which loses nothing, and its Unicode form is not read.
+    UINT format = 0;
+    while ((format = ::EnumClipboardFormats(format)) != 0 && format != CF_TEXT && format != CF_UNICODETEXT) {
+    }
+    if (format != CF_UNICODETEXT)
         return;
     const HANDLE memory = ::GetClipboardData(CF_UNICODETEXT);
     if (memory == nullptr)

@@ -4,6 +4,8 @@
 //   e2e_helper viewer LOG      join the viewer chain; append "change HEX SEQ US" to LOG per change: the
 //                              CF_TEXT bytes, GetClipboardSequenceNumber as the notification came and
 //                              the time then (microseconds of the performance counter)
+//   e2e_helper viewer-message-only LOG   the same with a message-only window, which the end of the
+//                              session (wineboot --end-session) neither asks nor ends
 //   e2e_helper stop-viewer     ask the viewer to leave the chain and end
 //   e2e_helper viewer-quiet 1|0   have the viewer log "change - SEQ US" without opening the clipboard
 //                              (1), so that it does not hold up a copier, or read the text again (0)
@@ -257,7 +259,9 @@ LRESULT CALLBACK ViewerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-int RunViewer(const wchar_t* logPath)
+// A message-only viewer has no top-level window, so `wineboot --end-session`, which asks and then ends
+// the programs that own top-level windows, leaves it running: it tells whether the chain survived.
+int RunViewer(const wchar_t* logPath, bool messageOnly)
 {
     GLog = ::_wfopen(logPath, L"a");
     if (GLog == nullptr)
@@ -267,8 +271,8 @@ int RunViewer(const wchar_t* logPath)
     viewerClass.hInstance = ::GetModuleHandleW(nullptr);
     viewerClass.lpszClassName = KViewerClass;
     ::RegisterClassW(&viewerClass);
-    const HWND wnd =
-        ::CreateWindowExW(0, KViewerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, viewerClass.hInstance, nullptr);
+    const HWND wnd = ::CreateWindowExW(0, KViewerClass, L"", WS_POPUP, 0, 0, 0, 0, messageOnly ? HWND_MESSAGE : nullptr,
+                                       nullptr, viewerClass.hInstance, nullptr);
     std::fputs("joining\n", GLog);
     GNext = ::SetClipboardViewer(wnd);
     std::fputs("ready\n", GLog);
@@ -281,6 +285,13 @@ int RunViewer(const wchar_t* logPath)
     std::fputs("left\n", GLog);
     std::fclose(GLog);
     return 0;
+}
+
+HWND FindViewer()
+{
+    if (const HWND viewer = ::FindWindowW(KViewerClass, nullptr))
+        return viewer;
+    return ::FindWindowExW(HWND_MESSAGE, nullptr, KViewerClass, nullptr);
 }
 
 int Box(const wchar_t* caption)
@@ -346,13 +357,15 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring command = argc > 1 ? argv[1] : L"";
     const wchar_t* argument = argc > 2 ? argv[2] : L"";
     if (command == L"viewer")
-        return RunViewer(argument);
+        return RunViewer(argument, false);
+    if (command == L"viewer-message-only")
+        return RunViewer(argument, true);
     if (command == L"stop-viewer") {
-        const HWND viewer = ::FindWindowW(KViewerClass, nullptr);
+        const HWND viewer = FindViewer();
         return viewer != nullptr && ::PostMessageW(viewer, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     if (command == L"viewer-quiet") {
-        const HWND viewer = ::FindWindowW(KViewerClass, nullptr);
+        const HWND viewer = FindViewer();
         return viewer != nullptr && ::SendMessageW(viewer, KQuietMessage, argument[0] == L'1', 0) == 0 ? 0 : 1;
     }
     if (command == L"copy") {

@@ -240,6 +240,52 @@ class Copies:
               f"the viewer after Quillbox heard {len(self.heard)} notifications", flush=True)
 
 
+def session_end(helper, helper_exe, quillbox, work, day_name):
+    """The end of the session (wineboot --end-session), with a name prompt open and a clip queued
+    behind it, then with nothing waiting. Windows may end the program as soon as it has answered
+    WM_ENDSESSION: by then every clip is saved and the viewer chain is whole. The viewer that joined
+    before Quillbox has a message-only window, which the end of the session leaves running."""
+    log = os.path.join(work, "viewer-session.log")
+    viewer = subprocess.Popen([WINE, helper_exe, "viewer-message-only", log])
+    wait_for(lambda: os.path.exists(log) and "ready" in open(log).read())
+    file_key = r"HKCU\Software\Quillbox\File"
+    registry_set(r"HKCU\Software\Quillbox\Directory", "DNumber", "REG_SZ", "0")
+    for name, fnumber, clips in (("a prompt open and a clip queued", "1", ["prompted at the end", "queued at the end"]),
+                                 ("nothing waiting", "0", ["saved before the end"])):
+        registry_set(file_key, "FNumber", "REG_SZ", fnumber)
+        base = os.path.join(work, "session-" + fnumber)
+        os.makedirs(base)
+        program = subprocess.Popen([WINE, quillbox], cwd=base)
+        wait_for(lambda: x_window("Wine System Tray"))
+        time.sleep(1)
+        for clip in clips:
+            helper("copy-ansi", clip.encode().hex())
+            if fnumber == "1":
+                helper.controls("ﾌｧｲﾙ名を付ける")
+        day = os.path.join(base, day_name)
+        if fnumber == "0":
+            wait_for(lambda: os.path.exists(os.path.join(day, "1.txt")))
+        run(WINE, "wineboot", "--end-session")
+        try:
+            code = program.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            code = None
+        check(f"session end, {name}: the program ends with exit code 0", code == 0, f"exit code {code}")
+        files = sorted(os.listdir(day)) if os.path.isdir(day) else []
+        check(f"session end, {name}: every clip is saved under its number",
+              [read(os.path.join(day, f)) for f in files] == [c.encode() for c in clips], str(files))
+        after = f"after the session end, {name}"
+        helper("copy-ansi", after.encode().hex())
+        check(f"session end, {name}: the viewer after Quillbox still hears of changes (the chain is whole)",
+              wait_for(lambda: "change " + after.encode().hex() + " " in open(log).read()))
+    helper("stop-viewer")
+    try:
+        viewer.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        viewer.kill()
+
+
 def main():
     quillbox, helper_exe, work = sys.argv[1:4]
     helper = Helper(helper_exe)
@@ -314,6 +360,14 @@ def main():
     xclip_copy("after the report")
     saved("the next clip after the report", b"after the report", os.path.join(day, "5.txt"))
 
+    # Text that code page 932 cannot hold would be saved with "?" in CF_TEXT: it is saved as UTF-8.
+    unicode_text = "smile 😀 shalom שלום café"
+    helper("copy", unicode_text)
+    check("a Unicode clip the code page cannot hold: passed on", wait_for(lambda: len(os.listdir(day)) == 6))
+    got = read(os.path.join(day, "6.txt")) if os.path.exists(os.path.join(day, "6.txt")) else None
+    check("a Unicode clip the code page cannot hold is saved as UTF-8 behind a byte-order mark",
+          got == b"\xef\xbb\xbf" + unicode_text.encode("utf-8"), repr(got))
+
     # The tray menu: 設定.
     press_tray_icon(helper)
     choose_from_menu(helper, ["Down", "Return"])
@@ -335,6 +389,21 @@ def main():
               str(registry_query(directory_key, "DNumber")))
         check("設定完了! hides the dialog", wait_for(lambda: x_window("設定") is None))
         check("the file style is saved as it was shown", registry_query(file_key, "FNumber") == ("REG_SZ", "0"))
+
+    # The dialog has no active control: its first control in tab order, 設定完了!, has the focus, so
+    # Enter right after opening saves and closes it.
+    press_tray_icon(helper)
+    choose_from_menu(helper, ["Down", "Return"])
+    settings = helper.controls("設定")
+    if check("設定 shows the settings dialog again", settings is not None):
+        # A click on a label activates the dialog without giving any control the focus.
+        labels = [c for c in settings if c[0] == "static" and c[1]]
+        if labels:
+            click(*labels[0][2])
+        time.sleep(0.5)
+        run("xdotool", "key", "Return")
+        check("Enter right after opening the settings dialog closes it (設定完了! has the focus)",
+              wait_for(lambda: x_window("設定") is None))
 
     # The tray menu: ﾊﾞｰｼｮﾝ情報(&A), shown modally; the tray keeps working meanwhile.
     press_tray_icon(helper)
@@ -458,6 +527,8 @@ def main():
         if process.poll() is None:
             process.terminate()
             process.wait()
+
+    session_end(helper, helper_exe, quillbox, work, names[0])
 
     print(f"{passed} passed, {failed} failed", flush=True)
     return 0 if failed == 0 else 1
