@@ -390,8 +390,8 @@ def main():
         check("設定完了! hides the dialog", wait_for(lambda: x_window("設定") is None))
         check("the file style is saved as it was shown", registry_query(file_key, "FNumber") == ("REG_SZ", "0"))
 
-    # The dialog has no active control: its first control in tab order, 設定完了!, has the focus, so
-    # Enter right after opening saves and closes it.
+    # The dialog has no active control: its first control in tab order, 設定完了!, takes the focus when
+    # the dialog is activated, so Enter saves and closes it.
     press_tray_icon(helper)
     choose_from_menu(helper, ["Down", "Return"])
     settings = helper.controls("設定")
@@ -402,7 +402,7 @@ def main():
             click(*labels[0][2])
         time.sleep(0.5)
         run("xdotool", "key", "Return")
-        check("Enter right after opening the settings dialog closes it (設定完了! has the focus)",
+        check("Enter in the settings dialog, once it is active, closes it",
               wait_for(lambda: x_window("設定") is None))
 
     # The tray menu: ﾊﾞｰｼｮﾝ情報(&A), shown modally; the tray keeps working meanwhile.
