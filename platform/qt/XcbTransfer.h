@@ -28,11 +28,7 @@ class TXcbTransfer
 public:
     using TClock = std::chrono::steady_clock;
 
-    struct TOptions
-    {
-        std::chrono::milliseconds IdleTimeout{900};
-        std::chrono::milliseconds TotalLimit{60000};
-    };
+    using TOptions = TTransferBounds;
 
     using TResult = TClipResult;
 
