@@ -3,6 +3,8 @@
 #include "platform/ClipText.h"
 #include "platform/win32/WideText.h"
 
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace quillbox::win32 {
@@ -34,7 +36,27 @@ bool TWin32Clipboard::HasText()
     }
     // A marked change answers here as text, so that DoNotRecord is asked and refuses it.
     FCurrent = FSnapshot.DoNotRecord || !FSnapshot.Text.empty();
+    if (FCurrent && !FSnapshot.DoNotRecord && AnnouncedAgain()) {
+        ++FRepeated;
+        FCurrent = false;
+    }
     return FCurrent;
+}
+
+bool TWin32Clipboard::AnnouncedAgain()
+{
+    // Wine's bridge to the X11 clipboard (Wine 8.0) at times announces one copy of an X program as two
+    // changes, each with a sequence number of its own: the same owner window, the same text, moments
+    // apart. Such a second announcement is no new copy; it would save the text twice.
+    const ULONGLONG now = ::GetTickCount64();
+    const std::size_t hash = std::hash<std::string>{}(FSnapshot.Text);
+    const bool again = FSnapshot.Owner != nullptr && FSnapshot.Owner == FLastOwner && hash == FLastHash &&
+                       FSnapshot.Text.size() == FLastSize && now - FLastAt < KSameCopyWithinMs;
+    FLastOwner = FSnapshot.Owner;
+    FLastHash = hash;
+    FLastSize = FSnapshot.Text.size();
+    FLastAt = now;
+    return again;
 }
 
 bool TWin32Clipboard::DoNotRecord()

@@ -30,16 +30,23 @@ public:
     static constexpr DWORD KOpenPatienceMs = 200;
     static constexpr DWORD KOpenPauseMs = 1;
 
+    // A change with the same owner window and text as the one before, this soon after it, is taken for
+    // the same copy announced again.
+    static constexpr ULONGLONG KSameCopyWithinMs = 1000;
+
     bool HasText() override;
     bool DoNotRecord() override;
     std::string GetText() override;
 
-    // Notifications whose change had already been taken for an earlier one.
+    // Notifications whose change had already been taken for an earlier one, or that announced the same
+    // copy again.
     std::uint64_t RepeatedChanges() const noexcept { return FRepeated; }
     // Notifications for which the clipboard could not be opened within the patience.
     std::uint64_t UnopenedChanges() const noexcept { return FUnopened; }
 
 private:
+    bool AnnouncedAgain();
+
     // The clipboard is opened for this window of the reading thread, made at the first read.
     TUniqueWindow FWindow;
     TClipboardSnapshot FSnapshot;
@@ -48,6 +55,11 @@ private:
     std::optional<DWORD> FTaken;
     std::uint64_t FRepeated = 0;
     std::uint64_t FUnopened = 0;
+    // The last change that gave a clip.
+    HWND FLastOwner = nullptr;
+    std::size_t FLastHash = 0;
+    std::size_t FLastSize = 0;
+    ULONGLONG FLastAt = 0;
 };
 
 } // namespace quillbox::win32

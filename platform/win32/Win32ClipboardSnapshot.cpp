@@ -141,6 +141,7 @@ TClipboardSnapshot TakeClipboardSnapshot(HWND window, DWORD patienceMs, DWORD pa
         snapshot = TClipboardSnapshot{};
         snapshot.Opened = true;
         snapshot.Sequence = ::GetClipboardSequenceNumber();
+        snapshot.Owner = ::GetClipboardOwner();
         snapshot.TextOffered = ::IsClipboardFormatAvailable(CF_TEXT) != FALSE;
         if (!snapshot.TextOffered)
             return snapshot;

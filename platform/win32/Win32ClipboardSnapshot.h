@@ -15,6 +15,8 @@ struct TClipboardSnapshot
     bool Opened = false;
     // GetClipboardSequenceNumber while the clipboard was open; no other program can change it then.
     DWORD Sequence = 0;
+    // GetClipboardOwner then: the window of the program that placed the change.
+    HWND Owner = nullptr;
     // The change offers 8-bit text (CF_TEXT, also when the system converts it from Unicode text).
     bool TextOffered = false;
     // The change carries a marker asking clipboard monitors not to record it; Text was then not read.

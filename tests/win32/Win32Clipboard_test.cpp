@@ -435,4 +435,29 @@ QB_TEST(Win32Clipboard, NeverReadsACopyHalfMade)
     QB_CHECK_EQ(answer, Clip("finished"));
 }
 
+// Wine's bridge to the X11 clipboard may announce one copy of an X program twice, under two sequence
+// numbers: the same owner window and text moments apart are one copy. The same text from another owner,
+// or another text, is a copy of its own.
+QB_TEST(Win32Clipboard, ACopyAnnouncedAgainIsOneClip)
+{
+    const TUniqueWindow bridge(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                 ::GetModuleHandleW(nullptr), nullptr));
+    auto placeAs = [](HWND owner, const std::string& text) {
+        QB_CHECK(::OpenClipboard(owner));
+        ::EmptyClipboard();
+        ::SetClipboardData(CF_TEXT, Block(text + '\0'));
+        ::CloseClipboard();
+    };
+    TWin32Clipboard clipboard;
+    placeAs(bridge.Get(), "from X");
+    QB_CHECK_EQ(Notify(clipboard), Clip("from X"));
+    placeAs(bridge.Get(), "from X");
+    QB_CHECK_EQ(Notify(clipboard), KNoClip);
+    QB_CHECK_EQ(clipboard.RepeatedChanges(), std::uint64_t{1});
+    placeAs(bridge.Get(), "another text");
+    QB_CHECK_EQ(Notify(clipboard), Clip("another text"));
+    placeAs(nullptr, "another text");
+    QB_CHECK_EQ(Notify(clipboard), Clip("another text"));
+}
+
 } // namespace quillbox::win32::test
