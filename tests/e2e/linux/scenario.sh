@@ -25,7 +25,6 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 
 pids=()
 quillbox_pid=
-passed=0
 cleanup() {
     for pid in "${pids[@]}" $quillbox_pid; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
@@ -33,19 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ok() {
-    passed=$((passed + 1))
-    echo "ok - [$kind] $1"
-}
-fail() {
-    echo "not ok - [$kind] $1"
-    echo "--- the clip files:"
-    (cd "$tmp/work" && find . -type f | sort)
-    echo "--- quillbox's output:"
-    cat "$tmp/quillbox.log" 2>/dev/null
-    echo "$passed passed, 1 failed"
-    exit 1
-}
+# shellcheck source=../../../scripts/e2e-report.sh
+. "$here/../../../scripts/e2e-report.sh"
 # shellcheck source=../../../scripts/wait-until.sh
 . "$here/../../../scripts/wait-until.sh"
 visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }

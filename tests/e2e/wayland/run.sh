@@ -16,7 +16,7 @@ cp "$build/quillbox" "$(find "$build" -name quillbox_test_wl_source -type f -per
     exit 1
 cp "$here"/*.sh "$here"/*.py "$here/lsan.supp" "$stage/tests/e2e/wayland/"
 cp "$here/../linux/sni_watcher.py" "$stage/tests/e2e/linux/"
-cp "$here/../../../scripts/wait-until.sh" "$stage/scripts/"
+cp "$here/../../../scripts/wait-until.sh" "$here/../../../scripts/e2e-report.sh" "$stage/scripts/"
 chmod -R a+rX "$stage"
 
 "$stage/tests/e2e/wayland/with-sway.sh" dbus-run-session -- "$stage/tests/e2e/wayland/scenario.sh" "$stage/build"

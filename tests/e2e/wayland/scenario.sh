@@ -24,7 +24,6 @@ export QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 
 pids=()
 quillbox_pid=
-passed=0
 cleanup() {
     for pid in "${pids[@]}" $quillbox_pid; do kill "$pid" 2>/dev/null; done
     pkill -u "$(id -u)" -x wl-copy 2>/dev/null
@@ -33,19 +32,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ok() {
-    passed=$((passed + 1))
-    echo "ok - [wayland] $1"
-}
-fail() {
-    echo "not ok - [wayland] $1"
-    echo "--- the clip files:"
-    (cd "$tmp/work" && find . -type f | sort)
-    echo "--- quillbox's output:"
-    cat "$tmp/quillbox.log" 2>/dev/null
-    echo "$passed passed, 1 failed"
-    exit 1
-}
+kind=wayland
+# shellcheck source=../../../scripts/e2e-report.sh
+. "$here/../../../scripts/e2e-report.sh"
 # shellcheck source=../../../scripts/wait-until.sh
 . "$here/../../../scripts/wait-until.sh"
 # Windows as sway shows them: "NAME<TAB>FOCUSED" for each mapped window of the tree.
