@@ -116,23 +116,18 @@ void TCaptureQueue::ThrowIfAbandoned() const
 void TCaptureQueue::Save(const TPending& pending)
 {
     FInProgress.push_back({&pending, false, false});
-    std::exception_ptr error;
     try {
         if (pending.Error)
             std::rethrow_exception(pending.Error);
         SaveClip(FServices, pending.Clip);
     } catch (const TAbandoned&) {
-    } catch (const std::exception&) {
-        error = std::current_exception();
+    } catch (const std::exception& e) {
+        // Reported once the clip is no longer in progress: the session may end while the box shows.
+        FInProgress.pop_back();
+        FReportError(e);
+        return;
     }
     FInProgress.pop_back();
-    if (!error)
-        return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        FReportError(e);
-    }
 }
 
 void TCaptureQueue::EndSession()
@@ -140,10 +135,10 @@ void TCaptureQueue::EndSession()
     FEnded = true;
     // Numbered, with no prompt, no confirmation and no slices: nothing here may wait for the user or
     // run a loop.
-    auto saveNow = [this](TClip clip) {
+    TCaptureServices services = FServices;
+    services.Yield = nullptr;
+    auto saveNow = [&services](TClip clip) {
         clip.FNumber = 0;
-        TCaptureServices services = FServices;
-        services.Yield = nullptr;
         try {
             SaveClip(services, clip);
         } catch (const std::exception& e) {
@@ -157,10 +152,10 @@ void TCaptureQueue::EndSession()
         saving.Abandoned = true;
     }
     while (!FPending.empty()) {
-        const TPending pending = std::move(FPending.front());
+        TPending pending = std::move(FPending.front());
         FPending.pop_front();
         if (!pending.Error)
-            saveNow(pending.Clip);
+            saveNow(std::move(pending.Clip));
     }
 }
 
