@@ -9,27 +9,74 @@
 
 void RaiseMissingComponent(const std::string& name)
 {
-    throw std::logic_error("form resource has no component " + name);
+    throw EResourceError("form resource has no component " + name);
 }
 
 namespace {
 
 TNotifyEvent Method(const TMethodTable& methods, const std::string& name)
 {
-    return name.empty() ? TNotifyEvent{} : methods(name);
+    if (name.empty())
+        return {};
+    TNotifyEvent method = methods(name);
+    if (!method.Assigned())
+        throw EResourceError("form resource names no method of the form: " + name);
+    return method;
+}
+
+TControl* MakeControl(TForm& form, const TComponentResource& res, const TMethodTable& methods)
+{
+    const quillbox::TControlDesc& c = res.Control;
+    switch (c.Kind) {
+    case quillbox::TControlKind::Label: {
+        auto* label = new TLabel(&form);
+        label->Alignment = c.Alignment;
+        label->WordWrap = c.WordWrap;
+        return label;
+    }
+    case quillbox::TControlKind::Button: {
+        auto* button = new TButton(&form);
+        button->Default = c.Default;
+        button->Cancel = res.Cancel;
+        button->ModalResult = res.ModalResult;
+        button->OnClick = Method(methods, res.OnClick);
+        return button;
+    }
+    case quillbox::TControlKind::Edit:
+        return new TEdit(&form);
+    case quillbox::TControlKind::ComboBox: {
+        auto* combo = new TComboBox(&form);
+        combo->Items = c.Items;
+        combo->ItemHeight = c.ItemHeight;
+        return combo;
+    }
+    case quillbox::TControlKind::Panel: {
+        auto* panel = new TPanel(&form);
+        panel->Lowered = c.Lowered;
+        return panel;
+    }
+    case quillbox::TControlKind::Image: {
+        auto* image = new TImage(&form);
+        image->Picture = c.Image;
+        image->StandardIcon = c.Icon;
+        image->AutoSize = c.AutoSize;
+        return image;
+    }
+    }
+    throw EResourceError("form resource has a control of no known kind: " + res.Name);
 }
 
 void ApplyControl(TControl& control, const TComponentResource& res, TForm& form, const TMethodTable& methods)
 {
-    control.Bounds = res.Bounds;
+    control.Bounds = res.Control.Bounds;
     control.TabOrder = res.TabOrder;
     if (res.OwnFont) {
         control.ParentFont = false;
-        control.Font = res.Font.Desc();
+        control.Font = res.Control.Font;
     }
     if (!res.Parent.empty())
         control.Parent = FindAs<TControl>(form, res.Parent);
-    control.SetCaption(res.Caption);
+    control.SetCaption(res.Control.Caption);
     control.OnEnter = Method(methods, res.OnEnter);
 }
 
@@ -43,7 +90,7 @@ void LoadFormResource(TForm& form, const TFormResource& res, const TMethodTable&
     form.Position = res.Position;
     form.FormStyle = res.FormStyle;
     form.BorderStyle = res.BorderStyle;
-    form.Font = res.Font.Desc();
+    form.Font = res.Font;
     form.Icon = std::string(res.Icon);
     form.OnCreate = Method(methods, res.OnCreate);
     form.OnActivate = Method(methods, res.OnActivate);
@@ -52,46 +99,9 @@ void LoadFormResource(TForm& form, const TFormResource& res, const TMethodTable&
     for (const TComponentResource& c : res.Components) {
         TComponent* made = nullptr;
         switch (c.Kind) {
-        case TResourceKind::Label: {
-            auto* label = new TLabel(&form);
-            label->Alignment = c.Alignment;
-            label->WordWrap = c.WordWrap;
-            made = label;
+        case TResourceKind::Control:
+            made = MakeControl(form, c, methods);
             break;
-        }
-        case TResourceKind::Button: {
-            auto* button = new TButton(&form);
-            button->Default = c.Default;
-            button->Cancel = c.Cancel;
-            button->ModalResult = c.ModalResult;
-            button->OnClick = Method(methods, c.OnClick);
-            made = button;
-            break;
-        }
-        case TResourceKind::Edit:
-            made = new TEdit(&form);
-            break;
-        case TResourceKind::ComboBox: {
-            auto* combo = new TComboBox(&form);
-            combo->Items = c.Items;
-            combo->ItemHeight = c.ItemHeight;
-            made = combo;
-            break;
-        }
-        case TResourceKind::Panel: {
-            auto* panel = new TPanel(&form);
-            panel->Lowered = c.Lowered;
-            made = panel;
-            break;
-        }
-        case TResourceKind::Image: {
-            auto* image = new TImage(&form);
-            image->Picture = std::string(c.Picture);
-            image->StandardIcon = c.StandardIcon;
-            image->AutoSize = c.AutoSize;
-            made = image;
-            break;
-        }
         case TResourceKind::PopupMenu:
             made = new TPopupMenu(&form);
             break;

@@ -2,53 +2,36 @@
 
 #include "platform/Forms.h"
 
-#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Forms stated as data, the way a form resource states them, and the one loader that builds them.
+// A control's properties are stated in the shape the platform view draws them (TControlDesc); the
+// resource adds what only the class library reads: names, handler names, tab order and buttons' roles.
 
-enum class TResourceKind { Label, Button, Edit, ComboBox, Panel, Image, PopupMenu, MenuItem, TrayIcon, ClipDetector };
+// What a resource entry makes: a control (of its TControlDesc::Kind) or a non-visual component.
+enum class TResourceKind { Control, PopupMenu, MenuItem, TrayIcon, ClipDetector };
 
-// A font as a resource states it. (Plain data: the resources are constant tables.)
-struct TFontResource
-{
-    const char* Name = "";
-    std::int32_t Height = 15;
-    bool Bold = false;
-    bool Italic = false;
-    std::uint32_t Color = 0;
-
-    quillbox::TFontDesc Desc() const { return {Name, Height, Bold, Italic, Color}; }
-};
-
-// One component of a form resource. Only the fields its kind has are read.
+// One component of a form resource. Only the fields its kind has are read; a label always sizes
+// itself to its caption, whatever Control.AutoSize says.
 struct TComponentResource
 {
-    TResourceKind Kind = TResourceKind::Label;
+    TResourceKind Kind = TResourceKind::Control;
     std::string Name{};
     std::string Parent{}; // a control's panel, a menu item's menu
-    quillbox::TRect Bounds{};
-    bool OwnFont = false; // the control sets Font instead of using the form's
-    TFontResource Font{};
-    std::string Caption{};
-    std::vector<std::string> Items{};
-    int ItemHeight = 0;
+    quillbox::TControlDesc Control{};
+    bool OwnFont = false; // the control has Control.Font instead of the form's
     int TabOrder = -1;
-    bool Default = false;
     bool Cancel = false;
     int ModalResult = mrNone;
-    quillbox::TAlignment Alignment = quillbox::TAlignment::Left;
-    bool WordWrap = false;
-    bool AutoSize = false; // images; labels always size themselves to their caption
-    bool Lowered = false;
-    std::string_view Picture{}; // image, tray icon: the bytes of an .ico file
-    quillbox::TDialogIcon StandardIcon = quillbox::TDialogIcon::None;
-    std::string TipHelp{};     // tray icon
-    std::string LBPopupMenu{}; // tray icon: the name of its left-button menu
-    std::string OnClick{};     // handler names, looked up in the form's published methods
+    std::string Caption{};      // menu item
+    std::string_view Picture{}; // tray icon: the bytes of an .ico file
+    std::string TipHelp{};      // tray icon
+    std::string LBPopupMenu{};  // tray icon: the name of its left-button menu
+    std::string OnClick{};      // handler names, looked up in the form's published methods
     std::string OnEnter{};
     std::string OnClipChange{};
 };
@@ -61,7 +44,7 @@ struct TFormResource
     TPosition Position = TPosition::poDesigned;
     TFormStyle FormStyle = TFormStyle::fsNormal;
     quillbox::TBorderStyle BorderStyle = quillbox::TBorderStyle::Sizeable;
-    TFontResource Font{};
+    quillbox::TFontDesc Font{};
     std::string_view Icon{};
     std::string ActiveControl{};
     std::string OnCreate{};
@@ -71,6 +54,14 @@ struct TFormResource
 
 // A form's published methods by name; an unknown name gives an unassigned event.
 using TMethodTable = std::function<TNotifyEvent(const std::string& name)>;
+
+// A resource that names a component or a method the form does not have. Raised while the form is
+// loaded, so that a misspelt name stops the program at start-up instead of leaving an event unset.
+class EResourceError : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
 
 // Builds the form's components from the resource in order, each marked as loading while its
 // properties are read, then calls Loaded on each, the way the class library's reader does: a

@@ -7,7 +7,7 @@ TForm3* Form3 = nullptr;
 
 namespace {
 
-using K = TResourceKind;
+using C = quillbox::TControlKind;
 
 const TFormResource& Resource()
 {
@@ -22,21 +22,18 @@ const TFormResource& Resource()
         .OnActivate = "FormActivate",
         .Components =
             {
-                {.Kind = K::Button,
-                 .Name = "Button1",
-                 .Bounds = {40, 56, 193, 25},
-                 .Caption = "OK",
+                {.Name = "Button1",
+                 .Control = {.Kind = C::Button, .Bounds = {40, 56, 193, 25}, .Caption = "OK", .Default = true},
                  .TabOrder = 0,
-                 .Default = true,
                  .ModalResult = mrOk,
                  .OnClick = "Button1Click",
                  .OnEnter = "Button1Enter"},
-                {.Kind = K::Label, .Name = "Label1", .Bounds = {8, 8, 57, 15}, .Caption = "ﾌｧｲﾙ名；"},
-                {.Kind = K::Edit, .Name = "Edit1", .Bounds = {24, 24, 217, 23}, .TabOrder = 1},
-                {.Kind = K::Label,
-                 .Name = "Label2",
-                 .Bounds = {32, 88, 201, 15},
-                 .Caption = "拡張子(.txt)は付けないで下さい"},
+                {.Name = "Label1", .Control = {.Kind = C::Label, .Bounds = {8, 8, 57, 15}, .Caption = "ﾌｧｲﾙ名；"}},
+                {.Name = "Edit1", .Control = {.Kind = C::Edit, .Bounds = {24, 24, 217, 23}}, .TabOrder = 1},
+                {.Name = "Label2",
+                 .Control = {.Kind = C::Label,
+                             .Bounds = {32, 88, 201, 15},
+                             .Caption = "拡張子(.txt)は付けないで下さい"}},
             },
     };
     return resource;

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Platform.h"
+#include "platform/ScopeExit.h"
 
 #include <cstdio>
 
@@ -105,6 +106,9 @@ std::string TApplication::Title() const
 
 void TApplication::ShowException(const std::exception& error)
 {
+    // Modal to the whole application, as a modal form is: the forms take no input until it is closed.
+    const TForm::TWindowList disabled = TForm::DisableTaskWindows(nullptr);
+    const quillbox::TScopeExit enable([&disabled]() noexcept { TForm::EnableTaskWindows(disabled); });
     quillbox::Platform().Forms().ErrorBox(Title(), WithFullStop(error.what()));
 }
 

@@ -18,6 +18,13 @@ struct TRect
     bool operator==(const TRect&) const = default;
 };
 
+struct TSize
+{
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    bool operator==(const TSize&) const = default;
+};
+
 struct TFontDesc
 {
     std::string Name{};       // as the resource names it; the platform substitutes what it has
@@ -40,25 +47,25 @@ enum class TAlignment { Left, Center, Right };
 
 enum class TDialogIcon { None, Question, Error };
 
-// One control as the platform draws it. Controls are numbered by their index in TFormDesc::Controls;
-// a control's parent comes before it.
+// One control's properties: as a form resource states them and as the platform draws them. Controls
+// are numbered by their index in TFormDesc::Controls; a control's parent comes before it.
 struct TControlDesc
 {
     TControlKind Kind = TControlKind::Label;
     int Parent = -1; // index of the parent panel, or -1 for the form itself
-    TRect Bounds;
-    TFontDesc Font;
-    std::string Caption;                  // label, button; the initial text of an edit box
-    std::vector<std::string> Items;       // drop-down list
-    std::string Image;                    // image: the bytes of an .ico file
+    TRect Bounds{};  // relative to the parent; the core has already sized what sizes itself
+    TFontDesc Font{};
+    std::string Caption{};                // label, button; the initial text of an edit box
+    std::vector<std::string> Items{};     // drop-down list
+    std::string Image{};                  // image: the bytes of an .ico file
     TDialogIcon Icon = TDialogIcon::None; // image: a standard icon instead of Image
     TAlignment Alignment = TAlignment::Left;
     bool WordWrap = false;
-    bool AutoSize = false;
-    bool Lowered = false; // panel: lowered bevel
-    bool TabStop = false; // takes the focus from the keyboard
-    bool Default = false; // button: drawn as the default button
-    std::int32_t ItemHeight = 0;
+    bool AutoSize = false;       // image: the core sizes it to its picture
+    bool Lowered = false;        // panel: lowered bevel
+    bool TabStop = false;        // takes the focus from the keyboard
+    bool Default = false;        // button: drawn as the default button
+    std::int32_t ItemHeight = 0; // drop-down list: the height of its items in design pixels; 0 for the font's
 };
 
 enum class TBorderStyle {
@@ -76,6 +83,8 @@ struct TFormDesc
     bool StayOnTop = false;
     TFontDesc Font;
     std::string Icon; // the window's icon: the bytes of an .ico file; empty for the application's
+    // Owned by the application's hidden window: no taskbar button of its own, and kept above it.
+    bool Owned = false;
     std::vector<TControlDesc> Controls;
 };
 
@@ -83,7 +92,8 @@ struct TFormDesc
 enum class TKey { Enter, Escape, Tab, ShiftTab };
 
 // What the user does to a form, reported by the platform on the GUI thread. The core handles each
-// report completely (it may run nested loops inside it) and never lets an exception out.
+// report completely (it may run nested loops inside it) and never lets an exception out, so a view
+// calls these straight from its window procedure or event handler.
 class IFormEvents
 {
 public:
@@ -93,24 +103,26 @@ public:
     virtual ~IFormEvents() = default;
 
     // The window became the active window.
-    virtual void Activated() = 0;
+    virtual void Activated() noexcept = 0;
     // The close box, the system menu's close or its keyboard equivalent.
-    virtual void CloseRequested() = 0;
+    virtual void CloseRequested() noexcept = 0;
     // The keyboard focus moved onto a control, whatever moved it (a click, SetFocus).
-    virtual void FocusEntered(int control) = 0;
+    virtual void FocusEntered(int control) noexcept = 0;
     // A button was clicked (mouse release on it, or Space while it has the focus).
-    virtual void Clicked(int control) = 0;
+    virtual void Clicked(int control) noexcept = 0;
     // One of the form's own keys, pressed while `control` has the focus (-1: none).
-    virtual void KeyPressed(int control, TKey key) = 0;
+    virtual void KeyPressed(int control, TKey key) noexcept = 0;
     // The user changed an edit box's text, or picked an item of a drop-down list.
-    virtual void TextEdited(int control, const std::string& text) = 0;
-    virtual void ItemSelected(int control, int index) = 0;
+    virtual void TextEdited(int control, const std::string& text) noexcept = 0;
+    virtual void ItemSelected(int control, int index) noexcept = 0;
     // The user moved or resized the window (design pixels, in the measure of TFormDesc::Bounds: the
     // outer top-left, and the client size when ClientSize is set).
-    virtual void Moved(TRect bounds) = 0;
+    virtual void Moved(TRect bounds) noexcept = 0;
 };
 
 // The platform's window for one form. It starts hidden; it reports to the IFormEvents it was made with.
+// It measures, draws and reports input; every rule of the forms (which edge an auto-sized label keeps,
+// list indexes, focus, default and cancel buttons, which windows a modal form disables) is the core's.
 class IFormView
 {
 public:
@@ -120,15 +132,22 @@ public:
     virtual ~IFormView() = default;
 
     virtual void SetBounds(TRect bounds) = 0;
-    // Shows the window at its bounds and makes it the active window. A modal showing disables the
-    // program's other visible windows until it is hidden.
-    virtual void Show(bool modal) = 0;
+    // Places a control, relative to its parent, in design pixels.
+    virtual void SetControlBounds(int control, TRect bounds) = 0;
+    // The size the control's caption takes in its font, in design pixels. With wrapWidth > 0 the lines
+    // break at spaces to fit that width, as a word-wrapping label draws them.
+    virtual TSize TextExtent(int control, std::int32_t wrapWidth) = 0;
+    // Shows the window at its bounds and makes it the active window.
+    virtual void Show() = 0;
     virtual void Hide() = 0;
+    // A disabled window takes no input and cannot be activated; the core disables the other windows
+    // while a form is modal or an error box is open.
+    virtual void SetEnabled(bool enabled) = 0;
     virtual void BringToFront() = 0;
     // Gives the control the keyboard focus; the platform reports FocusEntered when it arrives.
     virtual void SetFocus(int control) = 0;
     virtual void SetText(int control, const std::string& text) = 0;
-    // -1, or an index outside the items, shows no item.
+    // `index` is one of the list's items, or -1 for none.
     virtual void SetItemIndex(int control, int index) = 0;
 };
 
@@ -154,7 +173,7 @@ public:
     virtual void WakeUp() = 0;
 
     // The error report's box: error icon, an OK button, owned by the application's window. Modal;
-    // returns when the user has closed it.
+    // returns when the user has closed it. The core disables its forms around it.
     virtual void ErrorBox(const std::string& caption, const std::string& text) = 0;
     // The last-resort report's box: task-modal, error icon, an OK button.
     virtual void FatalBox(const std::string& caption, const std::string& text) = 0;

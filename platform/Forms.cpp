@@ -9,45 +9,51 @@
 
 using quillbox::TControlKind;
 
-TControl::TControl(TForm* form, TControlKind kind) : TComponent(form), FForm(form), FKind(kind)
+namespace {
+
+// Every form in existence, in the order they were made.
+std::vector<TForm*>& AllForms()
 {
-    FIndex = form->AddControl(this);
+    static std::vector<TForm*> forms;
+    return forms;
 }
 
-bool TControl::TabStop() const
+} // namespace
+
+TForm::TForm(TComponent* owner) : TComponent(owner)
 {
-    return FKind == TControlKind::Button || FKind == TControlKind::Edit || FKind == TControlKind::ComboBox;
+    AllForms().push_back(this);
 }
 
-void TControl::SetCaption(const std::string& caption)
+TForm::~TForm()
 {
-    if (caption == FCaption)
-        return;
-    FCaption = caption;
-    FForm->ControlChanged(this);
+    std::erase(AllForms(), this);
 }
 
-void TControl::SetFocus()
+TForm::TWindowList TForm::DisableTaskWindows(const TForm* except)
 {
-    FForm->FocusControl(this);
+    TWindowList disabled;
+    for (TForm* form : AllForms())
+        if (form != except && form->FVisible && form->FEnabled) {
+            form->SetEnabled(false);
+            disabled.push_back(form);
+        }
+    return disabled;
 }
 
-void TButton::Click()
+void TForm::EnableTaskWindows(const TWindowList& list)
 {
-    Form()->SetModalResult(ModalResult);
-    if (OnClick.Assigned())
-        OnClick(this);
+    for (TForm* form : list)
+        if (std::find(AllForms().begin(), AllForms().end(), form) != AllForms().end())
+            form->SetEnabled(true);
 }
 
-void TComboBox::SetItemIndex(int index)
+void TForm::SetEnabled(bool enabled)
 {
-    FItemIndex = Clamped(index);
-    Form()->ControlChanged(this);
+    FEnabled = enabled;
+    if (FView)
+        FView->SetEnabled(enabled);
 }
-
-TForm::TForm(TComponent* owner) : TComponent(owner) {}
-
-TForm::~TForm() = default;
 
 TControl* TForm::ControlAt(int index) const
 {
@@ -79,10 +85,20 @@ void TForm::ControlChanged(TControl* control)
 {
     if (!FView)
         return;
-    if (control->Kind() == TControlKind::ComboBox)
+    if (control->Kind() == TControlKind::ComboBox) {
         FView->SetItemIndex(control->Index(), static_cast<TComboBox*>(control)->ItemIndex());
-    else
-        FView->SetText(control->Index(), control->FCaption);
+        return;
+    }
+    FView->SetText(control->Index(), control->FCaption);
+    FitControl(control);
+}
+
+void TForm::FitControl(TControl* control)
+{
+    if (auto* label = dynamic_cast<TLabel*>(control); label != nullptr && label->AutoSize) {
+        label->Bounds = label->FittedBounds(FView->TextExtent(label->Index(), label->WrapWidth()));
+        FView->SetControlBounds(label->Index(), label->Bounds);
+    }
 }
 
 void TForm::FocusControl(TControl* control)
@@ -102,6 +118,7 @@ quillbox::TFormDesc TForm::Describe() const
     desc.StayOnTop = FormStyle == TFormStyle::fsStayOnTop;
     desc.Font = Font;
     desc.Icon = Icon;
+    desc.Owned = true;
     for (const TControl* control : FControls) {
         quillbox::TControlDesc c;
         c.Kind = control->Kind();
@@ -125,13 +142,14 @@ quillbox::TFormDesc TForm::Describe() const
             c.Image = image->Picture;
             c.Icon = image->StandardIcon;
             c.AutoSize = image->AutoSize;
+            c.Bounds = image->FittedBounds();
         }
         desc.Controls.push_back(std::move(c));
     }
     return desc;
 }
 
-void TForm::ShowView(bool modal)
+void TForm::ShowView()
 {
     auto& forms = quillbox::Platform().Forms();
     if (!FView) {
@@ -139,6 +157,10 @@ void TForm::ShowView(bool modal)
         for (TControl* control : FControls)
             if (control->Kind() == TControlKind::ComboBox)
                 ControlChanged(control);
+            else
+                FitControl(control);
+        if (!FEnabled)
+            FView->SetEnabled(false);
     }
     // Centred at the first showing; from then on the form stays where the user left it.
     if (Position == TPosition::poScreenCenter && !FPlaced) {
@@ -149,7 +171,7 @@ void TForm::ShowView(bool modal)
     FPlaced = true;
     FView->SetBounds(Bounds);
     FVisible = true;
-    FView->Show(modal);
+    FView->Show();
 }
 
 void TForm::Show()
@@ -158,7 +180,7 @@ void TForm::Show()
         FView->BringToFront();
         return;
     }
-    ShowView(false);
+    ShowView();
 }
 
 void TForm::Hide()
@@ -176,7 +198,11 @@ int TForm::ShowModal()
         throw EInvalidOperation("表示されているｳｨﾝﾄﾞｳをﾓｰﾀﾞﾙにすることはできません");
     FModal = true;
     const quillbox::TScopeExit leave([this]() noexcept { FModal = false; });
-    ShowView(true);
+    const TWindowList disabled = DisableTaskWindows(this);
+    // Enabled again before the form goes, so that the window system hands the activation back to one
+    // of them rather than to another program.
+    quillbox::TScopeExit enable([&disabled]() noexcept { EnableTaskWindows(disabled); });
+    ShowView();
     Activate();
     FModalResult = mrNone;
     quillbox::Platform().Forms().RunLoop([this] {
@@ -190,6 +216,8 @@ int TForm::ShowModal()
         if (Application != nullptr)
             Application->Terminate();
     }
+    enable.Dismiss();
+    EnableTaskWindows(disabled);
     Hide();
     return FModalResult;
 }
@@ -270,17 +298,17 @@ TButton* TForm::FindButton(bool wantDefault) const
     return nullptr;
 }
 
-void TForm::Activated()
+void TForm::Activated() noexcept
 {
     Guarded([this] { Activate(); });
 }
 
-void TForm::CloseRequested()
+void TForm::CloseRequested() noexcept
 {
     Guarded([this] { Close(); });
 }
 
-void TForm::FocusEntered(int control)
+void TForm::FocusEntered(int control) noexcept
 {
     Guarded([this, control] {
         TControl* entered = ControlAt(control);
@@ -293,7 +321,7 @@ void TForm::FocusEntered(int control)
     });
 }
 
-void TForm::Clicked(int control)
+void TForm::Clicked(int control) noexcept
 {
     Guarded([this, control] {
         if (auto* button = dynamic_cast<TButton*>(ControlAt(control)))
@@ -301,7 +329,7 @@ void TForm::Clicked(int control)
     });
 }
 
-void TForm::KeyPressed(int control, quillbox::TKey key)
+void TForm::KeyPressed(int control, quillbox::TKey key) noexcept
 {
     Guarded([this, control, key] {
         TControl* focused = ControlAt(control) != nullptr ? ControlAt(control) : FFocused;
@@ -325,19 +353,23 @@ void TForm::KeyPressed(int control, quillbox::TKey key)
     });
 }
 
-void TForm::TextEdited(int control, const std::string& text)
+void TForm::TextEdited(int control, const std::string& text) noexcept
 {
-    if (TControl* edited = ControlAt(control))
-        edited->FCaption = text;
+    Guarded([this, control, &text] {
+        if (TControl* edited = ControlAt(control))
+            edited->FCaption = text;
+    });
 }
 
-void TForm::ItemSelected(int control, int index)
+void TForm::ItemSelected(int control, int index) noexcept
 {
-    if (auto* combo = dynamic_cast<TComboBox*>(ControlAt(control)))
-        combo->FItemIndex = combo->Clamped(index);
+    Guarded([this, control, index] {
+        if (auto* combo = dynamic_cast<TComboBox*>(ControlAt(control)))
+            combo->FItemIndex = combo->Clamped(index);
+    });
 }
 
-void TForm::Moved(quillbox::TRect bounds)
+void TForm::Moved(quillbox::TRect bounds) noexcept
 {
     Bounds = bounds;
 }

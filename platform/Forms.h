@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-// The class library's forms and controls. A form keeps all of its logic here (modal showing,
-// keyboard navigation, default and cancel buttons, focus-entry events, closing rules) and drives a
-// thin platform view that only draws the controls and reports what the user does.
+// The class library's forms and controls. A form keeps all of its logic here (modal showing and the
+// windows it disables, keyboard navigation and the first focus, default and cancel buttons, focus-entry
+// events, closing rules, auto-sizing, list indexes, the guard around every report) and drives a thin
+// platform view that only measures, draws the controls and reports what the user does.
 
 class TForm;
 
@@ -57,6 +58,9 @@ private:
     int FIndex;
 };
 
+// With AutoSize, a label takes the size of its caption whenever the caption changes: a right-aligned
+// label keeps its right edge, any other its left edge, and a word-wrapping one breaks its lines at its
+// width.
 class TLabel : public TControl
 {
 public:
@@ -64,6 +68,10 @@ public:
     quillbox::TAlignment Alignment = quillbox::TAlignment::Left;
     bool WordWrap = false;
     bool AutoSize = true;
+
+    // The bounds the caption takes, measured as `extent` (TextExtent at WrapWidth).
+    quillbox::TRect FittedBounds(quillbox::TSize extent) const;
+    std::int32_t WrapWidth() const { return WordWrap ? Bounds.Width : 0; }
 };
 
 class TButton : public TControl
@@ -115,6 +123,8 @@ public:
     bool Lowered = false;
 };
 
+// With AutoSize, an image takes its picture's own size: the first image of the .ico, at 96 pixels per
+// inch (a standard icon is 32 pixels there), scaled to the design's 120.
 class TImage : public TControl
 {
 public:
@@ -122,12 +132,22 @@ public:
     std::string Picture; // the bytes of an .ico file
     quillbox::TDialogIcon StandardIcon = quillbox::TDialogIcon::None;
     bool AutoSize = false;
+
+    // The bounds the picture takes (Bounds when not AutoSize).
+    quillbox::TRect FittedBounds() const;
 };
 
-// A top-level window. It is created hidden; its platform view is made when it is first shown.
+// A top-level window. It is created hidden; its platform view is made when it is first shown. Every
+// form is owned by the application's hidden window, so none has a taskbar button of its own.
 class TForm : public TComponent, private quillbox::IFormEvents
 {
 public:
+    // The forms a modal showing or a message box disables: every other visible, enabled form. Each is
+    // enabled again by EnableTaskWindows, unless it has been destroyed meanwhile.
+    using TWindowList = std::vector<TForm*>;
+    static TWindowList DisableTaskWindows(const TForm* except);
+    static void EnableTaskWindows(const TWindowList& list);
+
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
@@ -143,6 +163,7 @@ public:
     TNotifyEvent OnActivate;
 
     bool Visible() const { return FVisible; }
+    bool Enabled() const { return FEnabled; }
     bool Modal() const { return FModal; }
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int result);
@@ -153,9 +174,10 @@ public:
     // Makes the form visible and brings it to the front, also when it is visible already.
     void Show();
     void Hide();
-    // Shows the form modally: refuses a visible or modal form (EInvalidOperation), shows it, fires
-    // activation, resets the modal result, runs a nested loop until a modal result is set or the
-    // application ends (mrCancel), hides the form and returns the result.
+    // Shows the form modally: refuses a visible or modal form (EInvalidOperation), disables the other
+    // forms, shows it, fires activation, resets the modal result, runs a nested loop until a modal result
+    // is set or the application ends (mrCancel), enables the others, hides the form and returns the
+    // result.
     int ShowModal();
     // A modal form closes with mrCancel; the main form ends the application; any other form hides.
     void Close();
@@ -171,9 +193,12 @@ private:
     // The control of a platform report's index, or null for one outside the list.
     TControl* ControlAt(int index) const;
     void ControlChanged(TControl* control);
+    void SetEnabled(bool enabled);
+    // Gives an auto-sized control the size of its content, and the view its bounds.
+    void FitControl(TControl* control);
     void FocusControl(TControl* control);
     quillbox::TFormDesc Describe() const;
-    void ShowView(bool modal);
+    void ShowView();
     void Activate();
     void SelectNext(TControl* from, bool forward);
     TButton* FindButton(bool wantDefault) const;
@@ -181,20 +206,21 @@ private:
     void Guarded(F&& handler) noexcept;
 
     // The platform's reports.
-    void Activated() override;
-    void CloseRequested() override;
-    void FocusEntered(int control) override;
-    void Clicked(int control) override;
-    void KeyPressed(int control, quillbox::TKey key) override;
-    void TextEdited(int control, const std::string& text) override;
-    void ItemSelected(int control, int index) override;
-    void Moved(quillbox::TRect bounds) override;
+    void Activated() noexcept override;
+    void CloseRequested() noexcept override;
+    void FocusEntered(int control) noexcept override;
+    void Clicked(int control) noexcept override;
+    void KeyPressed(int control, quillbox::TKey key) noexcept override;
+    void TextEdited(int control, const std::string& text) noexcept override;
+    void ItemSelected(int control, int index) noexcept override;
+    void Moved(quillbox::TRect bounds) noexcept override;
 
     std::unique_ptr<quillbox::IFormView> FView;
     std::vector<TControl*> FControls;
     TControl* FActiveControl = nullptr;
     TControl* FFocused = nullptr;
     bool FVisible = false;
+    bool FEnabled = true;
     bool FModal = false;
     bool FPlaced = false;
     int FModalResult = mrNone;

@@ -10,7 +10,7 @@ Tform2* form2 = nullptr;
 
 namespace {
 
-using K = TResourceKind;
+using C = quillbox::TControlKind;
 
 // The styles as last loaded, or as last taken from the lists by 設定完了!.
 std::int32_t GDirectoryStyle = 0;
@@ -25,34 +25,30 @@ const TFormResource& Resource()
         .OnCreate = "FormCreate",
         .Components =
             {
-                {.Kind = K::Button,
-                 .Name = "Button1",
-                 .Bounds = {112, 88, 75, 25},
-                 .Caption = "設定完了!",
+                {.Name = "Button1",
+                 .Control = {.Kind = C::Button, .Bounds = {112, 88, 75, 25}, .Caption = "設定完了!"},
                  .TabOrder = 0,
                  .OnClick = "Button1Click"},
-                {.Kind = K::Button,
-                 .Name = "Button2",
-                 .Bounds = {224, 88, 75, 25},
-                 .Caption = "ｷｬﾝｾﾙ",
+                {.Name = "Button2",
+                 .Control = {.Kind = C::Button, .Bounds = {224, 88, 75, 25}, .Caption = "ｷｬﾝｾﾙ"},
                  .TabOrder = 1,
                  .OnClick = "Button2Click"},
-                {.Kind = K::ComboBox,
-                 .Name = "ComboBox1",
-                 .Bounds = {112, 8, 193, 23},
-                 .Items = {"980304", "980304(水)", "98年3月4日", "98年3月4日(水)"},
-                 .ItemHeight = 15,
+                {.Name = "ComboBox1",
+                 .Control = {.Kind = C::ComboBox,
+                             .Bounds = {112, 8, 193, 23},
+                             .Items = {"980304", "980304(水)", "98年3月4日", "98年3月4日(水)"},
+                             .ItemHeight = 15},
                  .TabOrder = 2},
-                {.Kind = K::ComboBox,
-                 .Name = "ComboBox2",
-                 .Bounds = {112, 48, 193, 23},
-                 .Items = {"番号順(1,2,3,・・・)", "自分で付ける"},
-                 .ItemHeight = 15,
+                {.Name = "ComboBox2",
+                 .Control = {.Kind = C::ComboBox,
+                             .Bounds = {112, 48, 193, 23},
+                             .Items = {"番号順(1,2,3,・・・)", "自分で付ける"},
+                             .ItemHeight = 15},
                  .TabOrder = 3},
-                {.Kind = K::Label, .Name = "Label1", .Bounds = {24, 16, 77, 15}, .Caption = "ﾃﾞｨﾚｸﾄﾘ名を"},
-                {.Kind = K::Label, .Name = "Label2", .Bounds = {312, 16, 53, 15}, .Caption = "と付ける"},
-                {.Kind = K::Label, .Name = "Label3", .Bounds = {40, 48, 61, 15}, .Caption = "ﾌｧｲﾙ名を"},
-                {.Kind = K::Label, .Name = "Label4", .Bounds = {312, 56, 53, 15}, .Caption = "と付ける"},
+                {.Name = "Label1", .Control = {.Kind = C::Label, .Bounds = {24, 16, 77, 15}, .Caption = "ﾃﾞｨﾚｸﾄﾘ名を"}},
+                {.Name = "Label2", .Control = {.Kind = C::Label, .Bounds = {312, 16, 53, 15}, .Caption = "と付ける"}},
+                {.Name = "Label3", .Control = {.Kind = C::Label, .Bounds = {40, 48, 61, 15}, .Caption = "ﾌｧｲﾙ名を"}},
+                {.Name = "Label4", .Control = {.Kind = C::Label, .Bounds = {312, 56, 53, 15}, .Caption = "と付ける"}},
             },
     };
     return resource;

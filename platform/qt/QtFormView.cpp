@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QWindow>
 
-#include <cstdio>
 #include <optional>
 
 namespace quillbox::qt {
@@ -116,20 +115,19 @@ TQtFormView::TQtFormView(TQtForms& forms, const TFormDesc& desc, IFormEvents& ev
     FWindow->setWindowTitle(QString::fromStdString(desc.Caption));
     FWindow->setWindowIcon(desc.Icon.empty() ? QApplication::windowIcon() : IconFromImage(desc.Icon));
     FWindow->setFont(FontFor(desc.Font, FScale));
-    for (std::size_t i = 0; i < desc.Controls.size(); ++i) {
+    for (std::size_t i = 0; i < desc.Controls.size(); ++i)
         FControls.push_back(Build(desc.Controls[i], static_cast<int>(i)));
-        if (desc.Controls[i].Kind == TControlKind::Label)
-            FitLabel(static_cast<int>(i));
+    if (desc.Owned) {
+        FWindow->winId();
+        if (QWindow* handle = FWindow->windowHandle())
+            handle->setTransientParent(FForms.OwnerWindow());
     }
-    FForms.AddWindow(FWindow.get());
     SetBounds(desc.Bounds);
 }
 
 TQtFormView::~TQtFormView()
 {
     *FAlive = false;
-    FForms.RemoveWindow(FWindow.get());
-    TQtForms::Enable(FDisabled);
     FWindow->Detach();
     // Destroyed from inside one of its own reports, the window is still in the middle of an event.
     if (FReporting > 0)
@@ -141,7 +139,7 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
     QWidget* parent =
         desc.Parent >= 0 && desc.Parent < index ? FControls[static_cast<std::size_t>(desc.Parent)] : FWindow.get();
     const QString caption = QString::fromStdString(desc.Caption);
-    QRect bounds = FScale.ToScreen(desc.Bounds);
+    const QRect bounds = FScale.ToScreen(desc.Bounds);
     QWidget* widget = nullptr;
     switch (desc.Kind) {
     case TControlKind::Label: {
@@ -201,12 +199,7 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
         auto* image = new QLabel(parent);
         QPixmap pixmap;
         if (!desc.Image.empty()) {
-            const QIcon icon = IconFromImage(desc.Image);
-            if (desc.AutoSize && !icon.availableSizes().isEmpty()) {
-                const QSize natural = icon.availableSizes().constFirst();
-                bounds.setSize(QSize(FScale.ToScreen(natural.width()), FScale.ToScreen(natural.height())));
-            }
-            pixmap = icon.pixmap(bounds.size());
+            pixmap = IconFromImage(desc.Image).pixmap(bounds.size());
         } else if (desc.Icon != TDialogIcon::None) {
             const QStyle::StandardPixmap standard =
                 desc.Icon == TDialogIcon::Question ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxCritical;
@@ -226,21 +219,31 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
     return widget;
 }
 
-void TQtFormView::FitLabel(int control)
+void TQtFormView::SetControlBounds(int control, TRect bounds)
 {
-    const TControlDesc& desc = FDesc.Controls[static_cast<std::size_t>(control)];
-    auto* label = qobject_cast<QLabel*>(Control(control));
-    if (!desc.AutoSize || label == nullptr || label->wordWrap())
-        return;
-    // A label sizes itself to its caption and keeps the edge (or the centre) its alignment holds.
-    const QRect design = FScale.ToScreen(desc.Bounds);
-    const QSize size = label->sizeHint();
-    int left = design.left();
-    if (desc.Alignment == TAlignment::Center)
-        left = design.left() + (design.width() - size.width()) / 2;
-    else if (desc.Alignment == TAlignment::Right)
-        left = design.left() + design.width() - size.width();
-    label->setGeometry(QRect(QPoint(left, design.top()), size));
+    if (QWidget* widget = Control(control)) {
+        FDesc.Controls[static_cast<std::size_t>(control)].Bounds = bounds;
+        widget->setGeometry(FScale.ToScreen(bounds));
+    }
+}
+
+TSize TQtFormView::TextExtent(int control, std::int32_t wrapWidth)
+{
+    QWidget* widget = Control(control);
+    if (widget == nullptr)
+        return {};
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (label == nullptr) {
+        const QSize hint = widget->sizeHint();
+        return {FScale.ToDesign(hint.width()), FScale.ToDesign(hint.height())};
+    }
+    // As the label draws it: broken at spaces when it wraps, else on one line.
+    const QFontMetrics metrics(label->font());
+    const int flags = label->wordWrap() && wrapWidth > 0 ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const int width = wrapWidth > 0 ? FScale.ToScreen(wrapWidth) : QWIDGETSIZE_MAX;
+    const QRect text = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), flags | Qt::TextExpandTabs,
+                                            label->text().isEmpty() ? QStringLiteral(" ") : label->text());
+    return {FScale.ToDesign(text.width()), FScale.ToDesign(text.height())};
 }
 
 QMargins TQtFormView::FrameMargins() const
@@ -283,12 +286,8 @@ void TQtFormView::SetBounds(TRect bounds)
         FWindow->resize(client);
 }
 
-void TQtFormView::Show(bool modal)
+void TQtFormView::Show()
 {
-    if (modal) {
-        TQtForms::Enable(FDisabled);
-        FDisabled = FForms.DisableOthers(FWindow.get());
-    }
     FWindow->show();
     FShown = true;
     FWindow->raise();
@@ -316,7 +315,11 @@ void TQtFormView::Show(bool modal)
 void TQtFormView::Hide()
 {
     FWindow->hide();
-    TQtForms::Enable(FDisabled);
+}
+
+void TQtFormView::SetEnabled(bool enabled)
+{
+    FWindow->setEnabled(enabled);
 }
 
 void TQtFormView::BringToFront()
@@ -348,14 +351,13 @@ void TQtFormView::SetText(int control, const std::string& text)
     } else if (auto* label = qobject_cast<QLabel*>(widget);
                label != nullptr && FDesc.Controls[static_cast<std::size_t>(control)].Kind == TControlKind::Label) {
         label->setText(value);
-        FitLabel(control);
     }
 }
 
 void TQtFormView::SetItemIndex(int control, int index)
 {
     if (auto* combo = qobject_cast<QComboBox*>(Control(control)))
-        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+        combo->setCurrentIndex(index);
 }
 
 QWidget* TQtFormView::Window() const
@@ -406,13 +408,7 @@ void TQtFormView::Report(F&& report) noexcept
 {
     const std::shared_ptr<bool> alive = FAlive;
     ++FReporting;
-    try {
-        report();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quillbox: %s\n", e.what());
-    } catch (...) {
-        std::fputs("quillbox: unknown error in a form event\n", stderr);
-    }
+    report();
     if (*alive)
         --FReporting;
 }

@@ -4,7 +4,6 @@
 #include "platform/qt/QtFonts.h"
 
 #include <QMargins>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -20,7 +19,8 @@ class TQtFormWindow;
 // geometry scaled to the screen. The view draws and reports; the core decides: Tab, Shift+Tab, Enter
 // and Escape reach IFormEvents::KeyPressed and Qt does nothing with them, and the close box only
 // reports CloseRequested. Keys go through the platform input method first, so Japanese text is typed
-// into an edit box as usual.
+// into an edit box as usual. An owned form is transient for the forms' hidden owner window, so that it
+// gets no taskbar entry of its own.
 class TQtFormView final : public IFormView
 {
 public:
@@ -30,8 +30,11 @@ public:
     ~TQtFormView() override;
 
     void SetBounds(TRect bounds) override;
-    void Show(bool modal) override;
+    void SetControlBounds(int control, TRect bounds) override;
+    TSize TextExtent(int control, std::int32_t wrapWidth) override;
+    void Show() override;
     void Hide() override;
+    void SetEnabled(bool enabled) override;
     void BringToFront() override;
     void SetFocus(int control) override;
     void SetText(int control, const std::string& text) override;
@@ -45,7 +48,6 @@ private:
     friend class TQtFormWindow;
 
     QWidget* Build(const TControlDesc& desc, int index);
-    void FitLabel(int control);
     // The frame the window manager puts around the client area, in screen pixels.
     QMargins FrameMargins() const;
     TRect DesignBounds() const;
@@ -67,7 +69,6 @@ private:
     std::unique_ptr<TQtFormWindow> FWindow;
     std::vector<QWidget*> FControls; // owned by FWindow
     std::unordered_map<const QObject*, int> FIndexOf;
-    std::vector<QPointer<QWidget>> FDisabled;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     int FReporting = 0;
     bool FShown = false;

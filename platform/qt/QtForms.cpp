@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QScreen>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace quillbox::qt {
@@ -120,43 +119,24 @@ void TQtForms::RunBox(int icon, const std::string& caption, const std::string& t
     box.setTextFormat(Qt::PlainText);
     if (onTop)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    std::vector<QPointer<QWidget>> disabled = DisableOthers(&box);
+    box.winId();
+    if (QWindow* handle = box.windowHandle())
+        handle->setTransientParent(OwnerWindow());
     box.show();
     box.raise();
     box.activateWindow();
     RunLoop([&box] { return !box.isVisible(); });
     box.hide();
-    Enable(disabled);
 }
 
-void TQtForms::AddWindow(QWidget* window)
+QWindow* TQtForms::OwnerWindow()
 {
-    FWindows.push_back(window);
-}
-
-void TQtForms::RemoveWindow(QWidget* window)
-{
-    FWindows.erase(std::remove(FWindows.begin(), FWindows.end(), window), FWindows.end());
-}
-
-std::vector<QPointer<QWidget>> TQtForms::DisableOthers(const QWidget* modal)
-{
-    std::vector<QPointer<QWidget>> disabled;
-    for (QWidget* window : FWindows) {
-        if (window != modal && window->isVisible() && window->isEnabled()) {
-            window->setEnabled(false);
-            disabled.emplace_back(window);
-        }
+    if (!FOwnerWindow) {
+        FOwnerWindow = std::make_unique<QWindow>();
+        FOwnerWindow->setTitle(QApplication::applicationDisplayName());
+        FOwnerWindow->create();
     }
-    return disabled;
-}
-
-void TQtForms::Enable(std::vector<QPointer<QWidget>>& windows)
-{
-    for (const QPointer<QWidget>& window : windows)
-        if (window)
-            window->setEnabled(true);
-    windows.clear();
+    return FOwnerWindow.get();
 }
 
 } // namespace quillbox::qt

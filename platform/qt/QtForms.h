@@ -3,8 +3,9 @@
 #include "platform/FormView.h"
 #include "platform/qt/QtFonts.h"
 
-#include <QPointer>
-#include <QWidget>
+#include <QWindow>
+
+#include <memory>
 
 #include <vector>
 
@@ -20,9 +21,9 @@ namespace quillbox::qt {
 // session is ending: that loop and every loop around it return, and every later RunLoop returns at
 // once.
 //
-// Modality: a modal showing disables the program's other visible windows until it is hidden, as
-// Windows' modal loops do. Qt's own window modality is not used, because it would also block the
-// window of an XEmbed tray icon, and the tray icon must stay usable while a dialog is modal.
+// Modality is the core's: it disables the other forms while one is modal. Qt's own window modality is
+// not used, because it would also block the window of an XEmbed tray icon, and the tray icon must stay
+// usable while a dialog is modal.
 class TQtForms final : public IForms
 {
 public:
@@ -44,12 +45,9 @@ public:
 
     TDesignScale Scale() const { return TDesignScale::OfScreen(); }
 
-    // The bookkeeping of modal showings.
-    void AddWindow(QWidget* window);
-    void RemoveWindow(QWidget* window);
-    // Disables every other visible window of ours and gives the list to enable again.
-    std::vector<QPointer<QWidget>> DisableOthers(const QWidget* modal);
-    static void Enable(std::vector<QPointer<QWidget>>& windows);
+    // The hidden window that owned forms are transient for, as Windows' forms are owned by the
+    // application's hidden window: the window manager gives them no taskbar entry of their own.
+    QWindow* OwnerWindow();
 
 private:
     struct TLoop
@@ -63,7 +61,7 @@ private:
     void RunBox(int icon, const std::string& caption, const std::string& text, bool onTop);
 
     std::vector<TLoop> FLoops;
-    std::vector<QWidget*> FWindows;
+    std::unique_ptr<QWindow> FOwnerWindow;
     QMetaObject::Connection FAboutToBlock;
     bool FEnding = false;
 };

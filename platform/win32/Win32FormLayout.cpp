@@ -78,26 +78,16 @@ void TWin32FormView::LayoutControl(TControl& control)
     const bool hasText = c.Kind == TControlKind::Label || c.Kind == TControlKind::Button;
     control.Font = CreateFormFont(c.Font, FDpi, hasText ? TextOf(control.Wnd) : std::wstring());
     ::SendMessageW(control.Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(control.Font.Get()), FALSE);
-    int width = ScaleToDpi(c.Bounds.Width, FDpi);
+    const int width = ScaleToDpi(c.Bounds.Width, FDpi);
     int height = ScaleToDpi(c.Bounds.Height, FDpi);
     switch (c.Kind) {
-    case TControlKind::Label:
-        if (c.AutoSize) {
-            // As the class library sizes a label to its caption: a wrapping label keeps its width.
-            const SIZE size = MeasureLabel(control, width);
-            width = c.WordWrap ? width : size.cx;
-            height = size.cy;
-        }
-        break;
     case TControlKind::ComboBox:
+        if (c.ItemHeight > 0)
+            ::SendMessageW(control.Wnd, CB_SETITEMHEIGHT, 0, ScaleToDpi(c.ItemHeight, FDpi));
         // The height of a drop-down list is that of its open list; the closed box takes the font's.
         height += height * static_cast<int>(c.Items.size() < 8 ? c.Items.size() : 8);
         break;
     case TControlKind::Image: {
-        if (c.AutoSize) {
-            // The picture at its own size: 32 pixels is an icon's size at 96 ppi.
-            width = height = ::MulDiv(32, static_cast<int>(FDpi), 96);
-        }
         HICON icon = nullptr;
         if (!c.Image.empty()) {
             control.OwnedIcon.Reset(CreateIconFromFile(c.Image, width));
@@ -115,7 +105,7 @@ void TWin32FormView::LayoutControl(TControl& control)
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SIZE TWin32FormView::MeasureLabel(const TControl& control, int width) const
+SIZE TWin32FormView::MeasureText(const TControl& control, int width) const
 {
     const TWindowDC dc(control.Wnd);
     const TSelectObject font(dc.Get(), control.Font.Get());
@@ -123,7 +113,7 @@ SIZE TWin32FormView::MeasureLabel(const TControl& control, int width) const
     if (text.empty())
         text = L" ";
     RECT rect{0, 0, width, 0};
-    const UINT format = DT_CALCRECT | DT_EXPANDTABS | (control.Desc.WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+    const UINT format = DT_CALCRECT | DT_EXPANDTABS | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE);
     ::DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &rect, format);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
@@ -159,6 +149,24 @@ TRect TWin32FormView::CurrentBounds() const
         bounds.Height = ScaleToDesign(client.bottom, FDpi);
     }
     return bounds;
+}
+
+void TWin32FormView::SetControlBounds(int control, TRect bounds)
+{
+    if (!Valid(control))
+        return;
+    TControl& target = FControls[static_cast<std::size_t>(control)];
+    target.Desc.Bounds = bounds;
+    LayoutControl(target);
+}
+
+TSize TWin32FormView::TextExtent(int control, std::int32_t wrapWidth)
+{
+    if (!Valid(control))
+        return {};
+    const SIZE size =
+        MeasureText(FControls[static_cast<std::size_t>(control)], wrapWidth > 0 ? ScaleToDpi(wrapWidth, FDpi) : 0);
+    return {ScaleToDesign(size.cx, FDpi), ScaleToDesign(size.cy, FDpi)};
 }
 
 void TWin32FormView::SetBounds(TRect bounds)

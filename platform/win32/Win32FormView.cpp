@@ -7,9 +7,6 @@
 
 #include "platform/win32/Win32Api.h"
 
-#include <cstdio>
-#include <exception>
-
 namespace quillbox::win32 {
 
 namespace {
@@ -81,7 +78,8 @@ TWin32FormView::TWin32FormView(HINSTANCE instance, HWND owner, const TFormDesc& 
     if (desc.StayOnTop)
         FExStyle |= WS_EX_TOPMOST;
     FWnd.Reset(::CreateWindowExW(FExStyle, KFormClass, Utf8ToWide(desc.Caption).c_str(), FStyle, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, this));
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, desc.Owned ? owner : nullptr, nullptr,
+                                 instance, this));
     if (!FWnd.Valid())
         return;
     FDpi = DpiOfWindow(FWnd.Get());
@@ -98,9 +96,6 @@ TWin32FormView::TWin32FormView(HINSTANCE instance, HWND owner, const TFormDesc& 
 
 TWin32FormView::~TWin32FormView()
 {
-    for (HWND wnd : FDisabled)
-        if (::IsWindow(wnd))
-            ::EnableWindow(wnd, TRUE);
     // The core's form is going away with its view: what the destruction itself sends (deactivation,
     // focus loss) is not reported.
     for (const TControl& control : FControls)
@@ -111,38 +106,22 @@ TWin32FormView::~TWin32FormView()
     FWnd.Reset();
 }
 
-void TWin32FormView::Show(bool modal)
+void TWin32FormView::Show()
 {
-    if (modal && FDisabled.empty()) {
-        // The program's other visible windows; the hidden ones of the tray icon, the detector and
-        // the menu stay enabled, so that the tray menu works during a modal showing.
-        ::EnumThreadWindows(::GetCurrentThreadId(), &DisableOther, reinterpret_cast<LPARAM>(this));
-    }
     // A new showing starts from the core's choice of focus, not from where the last one ended.
     FSavedFocus = nullptr;
     ::ShowWindow(FWnd.Get(), SW_SHOW);
     ::SetForegroundWindow(FWnd.Get());
 }
 
-BOOL CALLBACK TWin32FormView::DisableOther(HWND wnd, LPARAM self) noexcept
-{
-    auto* view = reinterpret_cast<TWin32FormView*>(self);
-    if (wnd != view->FWnd.Get() && ::IsWindowVisible(wnd) && ::IsWindowEnabled(wnd)) {
-        ::EnableWindow(wnd, FALSE);
-        view->FDisabled.push_back(wnd);
-    }
-    return TRUE;
-}
-
 void TWin32FormView::Hide()
 {
-    // Enabled again before the window goes, so that Windows can hand the activation back to one of
-    // them rather than to another program.
-    for (HWND wnd : FDisabled)
-        if (::IsWindow(wnd))
-            ::EnableWindow(wnd, TRUE);
-    FDisabled.clear();
     ::ShowWindow(FWnd.Get(), SW_HIDE);
+}
+
+void TWin32FormView::SetEnabled(bool enabled)
+{
+    ::EnableWindow(FWnd.Get(), enabled ? TRUE : FALSE);
 }
 
 void TWin32FormView::BringToFront()
@@ -167,7 +146,8 @@ void TWin32FormView::SetText(int control, const std::string& text)
     ++FQuiet;
     ::SetWindowTextW(target.Wnd, Utf8ToWide(text).c_str());
     --FQuiet;
-    if (target.Desc.Kind == TControlKind::Label && target.Desc.AutoSize)
+    // The font is chosen for the text's characters.
+    if (target.Desc.Kind == TControlKind::Label || target.Desc.Kind == TControlKind::Button)
         LayoutControl(target);
 }
 
@@ -175,9 +155,8 @@ void TWin32FormView::SetItemIndex(int control, int index)
 {
     if (!Valid(control))
         return;
-    const HWND combo = FControls[static_cast<std::size_t>(control)].Wnd;
-    const auto count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
-    ::SendMessageW(combo, CB_SETCURSEL, index >= 0 && index < count ? static_cast<WPARAM>(index) : ToWParam(~0u), 0);
+    ::SendMessageW(FControls[static_cast<std::size_t>(control)].Wnd, CB_SETCURSEL,
+                   index >= 0 ? static_cast<WPARAM>(index) : ToWParam(~0u), 0);
 }
 
 HWND TWin32FormView::ControlHandle(int control) const
@@ -196,19 +175,6 @@ int TWin32FormView::IndexOf(HWND wnd) const
         if (FControls[i].Wnd == wnd)
             return static_cast<int>(i);
     return -1;
-}
-
-template <class F>
-void TWin32FormView::Report(F&& report) noexcept
-{
-    // The core handles its reports completely; this only keeps a window procedure from throwing.
-    try {
-        report();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quillbox: %s\n", e.what());
-    } catch (...) {
-        std::fputs("quillbox: unknown error in a form report\n", stderr);
-    }
 }
 
 TWin32FormView* TWin32FormView::FromWindow(HWND wnd) noexcept
@@ -245,7 +211,7 @@ bool TWin32FormView::TakeKey(const MSG& msg)
         view->FControls[static_cast<std::size_t>(control)].Desc.Kind == TControlKind::ComboBox &&
         ::SendMessageW(msg.hwnd, CB_GETDROPPEDSTATE, 0, 0) != FALSE)
         return false;
-    view->Report([&] { view->FEvents.KeyPressed(control, key); });
+    view->FEvents.KeyPressed(control, key);
     return true;
 }
 
@@ -278,7 +244,7 @@ LRESULT TWin32FormView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_CLOSE:
-        Report([this] { FEvents.CloseRequested(); });
+        FEvents.CloseRequested();
         return 0;
     case WM_ACTIVATE:
         HandleActivate(wParam);
@@ -288,7 +254,7 @@ LRESULT TWin32FormView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
         const bool movedOrSized = (pos->flags & SWP_NOMOVE) == 0 || (pos->flags & SWP_NOSIZE) == 0;
         if (FPlacing == 0 && movedOrSized && ::IsWindowVisible(wnd) && !::IsIconic(wnd))
-            Report([this] { FEvents.Moved(CurrentBounds()); });
+            FEvents.Moved(CurrentBounds());
         return result;
     }
     case WM_DPICHANGED: {
@@ -318,19 +284,17 @@ void TWin32FormView::HandleCommand(int control, UINT code)
     switch (source.Desc.Kind) {
     case TControlKind::Button:
         if (code == BN_CLICKED)
-            Report([&] { FEvents.Clicked(control); });
+            FEvents.Clicked(control);
         break;
     case TControlKind::Edit:
         if (code == EN_CHANGE && FQuiet == 0) {
-            const std::string text = WideToUtf8(TextOf(source.Wnd));
-            Report([&] { FEvents.TextEdited(control, text); });
+            FEvents.TextEdited(control, WideToUtf8(TextOf(source.Wnd)));
         }
         break;
     case TControlKind::ComboBox:
         // CBN_SELCHANGE comes only from the user: CB_SETCURSEL sends none.
         if (code == CBN_SELCHANGE) {
-            const auto index = static_cast<int>(::SendMessageW(source.Wnd, CB_GETCURSEL, 0, 0));
-            Report([&] { FEvents.ItemSelected(control, index); });
+            FEvents.ItemSelected(control, static_cast<int>(::SendMessageW(source.Wnd, CB_GETCURSEL, 0, 0)));
         }
         break;
     default:
@@ -354,7 +318,7 @@ void TWin32FormView::HandleActivate(WPARAM wParam)
         ::SetFocus(FSavedFocus);
     else
         ::SetFocus(wnd);
-    Report([this] { FEvents.Activated(); });
+    FEvents.Activated();
 }
 
 void TWin32FormView::ControlFocused(HWND wnd)
@@ -363,7 +327,7 @@ void TWin32FormView::ControlFocused(HWND wnd)
     if (!Valid(control))
         return;
     ShowDefaultLook(control);
-    Report([this, control] { FEvents.FocusEntered(control); });
+    FEvents.FocusEntered(control);
 }
 
 void TWin32FormView::ShowDefaultLook(int focused)

@@ -20,16 +20,19 @@ namespace quillbox::win32 {
 class TWin32FormView final : public IFormView
 {
 public:
-    // Makes the window and its controls, hidden. `owner` is the application's window, so that the
-    // form has no taskbar button of its own.
+    // Makes the window and its controls, hidden. An owned form is owned by `owner`, the application's
+    // window, so that it has no taskbar button of its own.
     TWin32FormView(HINSTANCE instance, HWND owner, const TFormDesc& desc, IFormEvents& events);
     TWin32FormView(const TWin32FormView&) = delete;
     TWin32FormView& operator=(const TWin32FormView&) = delete;
     ~TWin32FormView() override;
 
     void SetBounds(TRect bounds) override;
-    void Show(bool modal) override;
+    void SetControlBounds(int control, TRect bounds) override;
+    TSize TextExtent(int control, std::int32_t wrapWidth) override;
+    void Show() override;
     void Hide() override;
+    void SetEnabled(bool enabled) override;
     void BringToFront() override;
     void SetFocus(int control) override;
     void SetText(int control, const std::string& text) override;
@@ -62,7 +65,6 @@ private:
     static LRESULT CALLBACK PanelProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                         DWORD_PTR data) noexcept;
-    static BOOL CALLBACK DisableOther(HWND wnd, LPARAM self) noexcept;
     static TWin32FormView* FromWindow(HWND wnd) noexcept;
     static std::wstring TextOf(HWND wnd);
 
@@ -73,15 +75,12 @@ private:
     void CreateControls(HINSTANCE instance);
     void Layout();
     void LayoutControl(TControl& control);
-    SIZE MeasureLabel(const TControl& control, int width) const;
+    SIZE MeasureText(const TControl& control, int width) const;
     void ApplyBounds();
     TRect CurrentBounds() const;
     void ShowDefaultLook(int focused);
     int IndexOf(HWND wnd) const;
     bool Valid(int control) const;
-
-    template <class F>
-    void Report(F&& report) noexcept;
 
     IFormEvents& FEvents;
     TFormDesc FDesc;
@@ -91,7 +90,6 @@ private:
     TUniqueIcon FBigIcon;
     TUniqueIcon FSmallIcon;
     std::vector<TControl> FControls;
-    std::vector<HWND> FDisabled; // the windows a modal showing disabled
     HWND FSavedFocus = nullptr;
     UINT FDpi = 96;
     int FPlacing = 0; // >0 while the view moves its own window: no Moved report

@@ -11,6 +11,7 @@ TFakeFormView::TFakeFormView(TFakeForms& owner, const TFormDesc& desc, IFormEven
     for (const auto& control : desc.Controls) {
         Texts.push_back(control.Caption);
         ItemIndexes.push_back(-1);
+        ControlBounds.push_back(control.Bounds);
     }
     FOwner.FViews.push_back(this);
 }
@@ -23,11 +24,47 @@ TFakeFormView::~TFakeFormView()
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
 }
 
-void TFakeFormView::Show(bool modal)
+void TFakeFormView::SetControlBounds(int control, TRect bounds)
+{
+    ControlBounds.at(static_cast<std::size_t>(control)) = bounds;
+}
+
+TSize TFakeFormView::TextExtent(int control, std::int32_t wrapWidth)
+{
+    // Lines break at spaces; a word wider than the width takes a line of its own.
+    const std::string& text = Texts.at(static_cast<std::size_t>(control));
+    std::vector<std::int32_t> words;
+    std::int32_t chars = 0;
+    for (const char c : text) {
+        if (c == ' ' && wrapWidth > 0) {
+            words.push_back(chars);
+            chars = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++chars;
+        }
+    }
+    words.push_back(chars);
+    std::int32_t widest = 0;
+    std::int32_t line = -1;
+    std::int32_t lines = 1;
+    for (const std::int32_t word : words) {
+        const std::int32_t joined = line < 0 ? word * KCharWidth : line + (1 + word) * KCharWidth;
+        if (line >= 0 && joined > wrapWidth) {
+            ++lines;
+            line = word * KCharWidth;
+        } else {
+            line = joined;
+        }
+        widest = std::max(widest, line);
+    }
+    return {widest, lines * KLineHeight};
+}
+
+void TFakeFormView::Show()
 {
     Visible = true;
-    Modal = modal;
     ++Showings;
+    FOwner.FShownBeforeLoop = this;
     FOwner.FStack.push_back(this);
     Events.Activated();
 }
@@ -37,6 +74,8 @@ void TFakeFormView::Hide()
     Visible = false;
     Modal = false;
     Focused = -1;
+    if (FOwner.FShownBeforeLoop == this)
+        FOwner.FShownBeforeLoop = nullptr;
     auto& stack = FOwner.FStack;
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
 }
@@ -60,8 +99,9 @@ void TFakeFormView::SetFocus(int control)
 void TFakeFormView::SetItemIndex(int control, int index)
 {
     const auto& items = Desc.Controls.at(static_cast<std::size_t>(control)).Items;
-    ItemIndexes.at(static_cast<std::size_t>(control)) =
-        index >= 0 && static_cast<std::size_t>(index) < items.size() ? index : -1;
+    if (index < -1 || (index >= 0 && static_cast<std::size_t>(index) >= items.size()))
+        ADD_FAILURE() << "the core asked list " << control << " to show item " << index << " of " << items.size();
+    ItemIndexes.at(static_cast<std::size_t>(control)) = index;
 }
 
 int TFakeFormView::Find(const std::string& caption) const
@@ -88,6 +128,8 @@ std::unique_ptr<IFormView> TFakeForms::CreateView(const TFormDesc& desc, IFormEv
 void TFakeForms::RunLoop(const std::function<bool()>& done)
 {
     ++FDepth;
+    if (FShownBeforeLoop != nullptr)
+        std::exchange(FShownBeforeLoop, nullptr)->Modal = true;
     while (!done() && !FSessionEnded) {
         if (DispatchPosted && DispatchPosted())
             continue;

@@ -20,8 +20,12 @@ public:
     ~TFakeFormView() override;
 
     void SetBounds(TRect bounds) override { Bounds = bounds; }
-    void Show(bool modal) override;
+    void SetControlBounds(int control, TRect bounds) override;
+    // Every character is KCharWidth wide and a line KLineHeight tall.
+    TSize TextExtent(int control, std::int32_t wrapWidth) override;
+    void Show() override;
     void Hide() override;
+    void SetEnabled(bool enabled) override { Enabled = enabled; }
     void BringToFront() override;
     void SetFocus(int control) override;
     void SetText(int control, const std::string& text) override { Texts.at(static_cast<std::size_t>(control)) = text; }
@@ -32,11 +36,16 @@ public:
     // The index of the n-th control of a kind, or -1.
     int NthOf(TControlKind kind, int n) const;
 
+    static constexpr std::int32_t KCharWidth = 8;
+    static constexpr std::int32_t KLineHeight = 18;
+
     TFormDesc Desc;
     IFormEvents& Events;
     TRect Bounds;
+    std::vector<TRect> ControlBounds;
     bool Visible = false;
-    bool Modal = false;
+    bool Enabled = true;
+    bool Modal = false; // a loop runs for it: it was the last window shown when the loop began
     int Focused = -1;
     int Showings = 0;
     int BroughtToFront = 0;
@@ -103,6 +112,7 @@ private:
     friend class TFakeFormView;
     std::vector<TFakeFormView*> FViews;
     std::vector<TFakeFormView*> FStack;
+    TFakeFormView* FShownBeforeLoop = nullptr;
     int FDepth = 0;
     bool FSessionEnded = false;
 };

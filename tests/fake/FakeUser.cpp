@@ -18,6 +18,8 @@ TFakeFormView& TUser::ActiveView()
     TFakeFormView* view = FPlatform.FakeForms.Active();
     if (view == nullptr)
         throw std::logic_error("no window has the user's attention");
+    if (!view->Enabled)
+        throw std::logic_error("the window " + view->Desc.Caption + " is disabled and takes no input");
     return *view;
 }
 

@@ -1,0 +1,84 @@
+// The controls of the class library's forms: what each does on its own, and the sizes the auto-sized
+// ones take. The form (Forms.cpp) hands their changes to its platform view.
+#include "platform/Forms.h"
+
+#include <cstddef>
+
+using quillbox::TControlKind;
+using quillbox::TRect;
+
+namespace {
+
+// An icon's own size in .ico pixels: the width and height bytes of the first directory entry (0 is
+// 256), or 32 for what is not an icon.
+quillbox::TSize IconSize(const std::string& ico)
+{
+    constexpr std::size_t KDirectory = 6;
+    constexpr std::size_t KEntry = 16;
+    if (ico.size() < KDirectory + KEntry || ico[2] != 1 || ico[3] != 0 || (ico[4] == 0 && ico[5] == 0))
+        return {32, 32};
+    const auto side = [](char byte) { return byte == 0 ? 256 : static_cast<int>(static_cast<unsigned char>(byte)); };
+    return {side(ico[KDirectory]), side(ico[KDirectory + 1])};
+}
+
+// Design pixels are 120 to the inch, pictures are drawn at 96.
+std::int32_t PictureToDesign(std::int32_t pixels)
+{
+    return (pixels * 120 + 48) / 96;
+}
+
+} // namespace
+
+TControl::TControl(TForm* form, TControlKind kind) : TComponent(form), FForm(form), FKind(kind)
+{
+    FIndex = form->AddControl(this);
+}
+
+bool TControl::TabStop() const
+{
+    return FKind == TControlKind::Button || FKind == TControlKind::Edit || FKind == TControlKind::ComboBox;
+}
+
+void TControl::SetCaption(const std::string& caption)
+{
+    if (caption == FCaption)
+        return;
+    FCaption = caption;
+    FForm->ControlChanged(this);
+}
+
+void TControl::SetFocus()
+{
+    FForm->FocusControl(this);
+}
+
+void TButton::Click()
+{
+    Form()->SetModalResult(ModalResult);
+    if (OnClick.Assigned())
+        OnClick(this);
+}
+
+void TComboBox::SetItemIndex(int index)
+{
+    FItemIndex = Clamped(index);
+    Form()->ControlChanged(this);
+}
+
+TRect TLabel::FittedBounds(quillbox::TSize extent) const
+{
+    TRect fitted = Bounds;
+    if (Alignment == quillbox::TAlignment::Right)
+        fitted.Left += Bounds.Width - extent.Width;
+    fitted.Width = extent.Width;
+    fitted.Height = extent.Height;
+    return fitted;
+}
+
+TRect TImage::FittedBounds() const
+{
+    if (!AutoSize)
+        return Bounds;
+    const quillbox::TSize size = Picture.empty() ? quillbox::TSize{32, 32} : IconSize(Picture);
+    return {Bounds.Left, Bounds.Top, PictureToDesign(size.Width), PictureToDesign(size.Height)};
+}
