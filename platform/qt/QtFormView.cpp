@@ -1,10 +1,10 @@
 #include "platform/qt/QtFormView.h"
 
+#include "platform/qt/QtFormWindow.h"
 #include "platform/qt/QtForms.h"
 #include "platform/qt/QtIcons.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -27,81 +27,7 @@ QMargins DesignFrame(TBorderStyle border)
     return border == TBorderStyle::Dialog ? QMargins(4, 29, 4, 4) : QMargins(5, 30, 5, 5);
 }
 
-std::optional<TKey> FormKey(const QKeyEvent& event)
-{
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    switch (event.key()) {
-    case Qt::Key_Tab:
-        if (modifiers == Qt::NoModifier)
-            return TKey::Tab;
-        if (modifiers == Qt::ShiftModifier)
-            return TKey::ShiftTab;
-        break;
-    case Qt::Key_Backtab:
-        if (modifiers == Qt::ShiftModifier || modifiers == Qt::NoModifier)
-            return TKey::ShiftTab;
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (modifiers == Qt::NoModifier)
-            return TKey::Enter;
-        break;
-    case Qt::Key_Escape:
-        if (modifiers == Qt::NoModifier)
-            return TKey::Escape;
-        break;
-    default:
-        break;
-    }
-    return std::nullopt;
-}
-
 } // namespace
-
-// The form's top-level widget. It hands its own events and, as their event filter, those of its
-// controls to the view, until the view lets go of it.
-class TQtFormWindow final : public QWidget
-{
-public:
-    explicit TQtFormWindow(TQtFormView* view) : FView(view) { installEventFilter(this); }
-    void Detach() { FView = nullptr; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return FView != nullptr && FView->ControlEvent(watched, event);
-    }
-
-    bool event(QEvent* event) override
-    {
-        if (FView != nullptr) {
-            switch (event->type()) {
-            case QEvent::WindowActivate:
-                FView->WindowActivated();
-                break;
-            case QEvent::Move:
-            case QEvent::Resize:
-                // Only what the window system reports: our own SetBounds is no move by the user.
-                if (event->spontaneous())
-                    FView->WindowMoved();
-                break;
-            default:
-                break;
-            }
-        }
-        return QWidget::event(event);
-    }
-
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->ignore();
-        if (FView != nullptr)
-            FView->WindowCloseRequested();
-    }
-
-private:
-    TQtFormView* FView;
-};
 
 TQtFormView::TQtFormView(TQtForms& forms, const TFormDesc& desc, IFormEvents& events)
     : FForms(forms), FEvents(events), FDesc(desc), FScale(forms.Scale()), FWindow(std::make_unique<TQtFormWindow>(this))
