@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QWindow>
 
 #include <optional>
@@ -26,6 +27,21 @@ QMargins DesignFrame(TBorderStyle border)
 {
     return border == TBorderStyle::Dialog ? QMargins(4, 29, 4, 4) : QMargins(5, 30, 5, 5);
 }
+
+// Draws a drop-down list's items as tall as the form states.
+class TItemHeightDelegate final : public QStyledItemDelegate
+{
+public:
+    TItemHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), FHeight(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), FHeight};
+    }
+
+private:
+    int FHeight;
+};
 
 } // namespace
 
@@ -109,6 +125,8 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
         for (const std::string& item : desc.Items)
             combo->addItem(QString::fromStdString(item));
         combo->setCurrentIndex(-1);
+        if (desc.ItemHeight > 0)
+            combo->setItemDelegate(new TItemHeightDelegate(FScale.ToScreen(desc.ItemHeight), combo));
         // activated, unlike currentIndexChanged, is only the user's pick.
         QObject::connect(combo, &QComboBox::activated, combo,
                          [this, index](int item) { Report([&] { FEvents.ItemSelected(index, item); }); });

@@ -71,7 +71,7 @@ struct TRun
     // Delivers what waits, then forgets the reports so far.
     void Settle()
     {
-        Driver.WaitFor([] { return false; });
+        Driver.Settle();
         Events.Log.clear();
     }
 
@@ -107,7 +107,7 @@ const TCase KCases[] = {
      [](TRun& r) {
          r.View->SetText(KEdit, "消された");
          r.View->SetText(KOk, "ｷｬﾝｾﾙ");
-         r.Driver.WaitFor([] { return false; });
+         r.Driver.Settle();
          EXPECT_EQ(r.Driver.Text(*r.View, KEdit), "消された");
          EXPECT_EQ(r.Driver.Text(*r.View, KOk), "ｷｬﾝｾﾙ");
          EXPECT_EQ(r.Events.Actions(), TLog{});
@@ -126,7 +126,7 @@ const TCase KCases[] = {
          EXPECT_EQ(r.Driver.ItemIndex(*r.View, KList), 1);
          r.View->SetItemIndex(KList, -1);
          EXPECT_EQ(r.Driver.ItemIndex(*r.View, KList), -1);
-         r.Driver.WaitFor([] { return false; });
+         r.Driver.Settle();
          EXPECT_EQ(r.Events.Actions(), TLog{});
      }},
     {"APickIsReported",
@@ -158,7 +158,7 @@ const TCase KCases[] = {
              SCOPED_TRACE(k.Reported);
              r.Focus(k.Control);
              r.Driver.Press(*r.View, k.Control, k.Key);
-             r.Driver.WaitFor([] { return false; });
+             r.Driver.Settle();
              EXPECT_EQ(r.Events.Actions(), TLog{k.Reported});
              EXPECT_EQ(r.Driver.Focused(*r.View), k.Control);
          }
@@ -181,7 +181,7 @@ const TCase KCases[] = {
     {"SetBoundsIsNoMove",
      [](TRun& r) {
          r.View->SetBounds({100, 80, 320, 280});
-         r.Driver.WaitFor([] { return false; });
+         r.Driver.Settle();
          EXPECT_FALSE(r.Events.Has("moved"));
      }},
     {"SetControlBoundsPlacesTheControl",

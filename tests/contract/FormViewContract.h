@@ -34,6 +34,8 @@ public:
     // Lets the platform deliver what waits (window system events, focus changes) until `done` holds or
     // a few seconds have passed; tells whether it holds.
     virtual bool WaitFor(const std::function<bool()>& done) = 0;
+    // Lets the platform deliver what waits now, and the answers to it.
+    virtual void Settle() = 0;
     // How many design pixels a rectangle may be off after the trip to the screen's pixels and back.
     virtual int Tolerance() const = 0;
 

@@ -13,6 +13,7 @@ class TFakeViewDriver final : public IViewDriver
 public:
     IForms& Forms() override { return FForms; }
     bool WaitFor(const std::function<bool()>& done) override { return done(); }
+    void Settle() override {}
     int Tolerance() const override { return 0; }
 
     void Click(IFormView& view, int control) override
