@@ -2,48 +2,65 @@
 
 #include "platform/qt/QtMenus.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QTest>
 #include <QTimer>
+
+#include <string>
+#include <vector>
 
 using namespace quillbox;
 
-class TQtMenusTest : public QObject
+namespace {
+
+// A key as the keyboard gives it: access letters are matched by the text the key types.
+struct TKeyStroke
 {
-    Q_OBJECT
-
-private slots:
-    void GivesTheChosenIndex_data()
-    {
-        QTest::addColumn<QList<int>>("keys");
-        QTest::addColumn<int>("chosen");
-        QTest::newRow("the access letter of the last item") << QList<int>{Qt::Key_C} << 2;
-        QTest::newRow("the access letter of the second item") << QList<int>{Qt::Key_A} << 1;
-        QTest::newRow("the first item from the keyboard") << QList<int>{Qt::Key_Down, Qt::Key_Return} << 0;
-        QTest::newRow("dismissed") << QList<int>{Qt::Key_Escape} << -1;
-    }
-
-    void GivesTheChosenIndex()
-    {
-        QFETCH(QList<int>, keys);
-        QFETCH(int, chosen);
-        QStringList shown;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu != nullptr);
-            for (const QAction* action : menu->actions())
-                shown.append(action->text());
-            for (const int key : keys)
-                QTest::keyClick(menu, static_cast<Qt::Key>(key));
-        });
-        QCOMPARE(FMenus.TrackPopupMenu({"設定", "ﾊﾞｰｼｮﾝ情報(&A)", "閉じる(&C)"}, {40, 30}), chosen);
-        QCOMPARE(shown, (QStringList{"設定", "ﾊﾞｰｼｮﾝ情報(&A)", "閉じる(&C)"}));
-    }
-
-private:
-    qt::TQtMenus FMenus;
+    Qt::Key Key;
+    const char* Text;
 };
 
-QTEST_MAIN(TQtMenusTest)
-#include "QtMenus_test.moc"
+void Press(QWidget* widget, const TKeyStroke& stroke)
+{
+    const QString text = QString::fromLatin1(stroke.Text);
+    QKeyEvent press(QEvent::KeyPress, stroke.Key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, stroke.Key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+TEST(QtMenusTest, GivesTheChosenIndex)
+{
+    const std::vector<std::string> items = {"設定", "ﾊﾞｰｼｮﾝ情報(&A)", "閉じる(&C)"};
+    const struct
+    {
+        const char* Name;
+        std::vector<TKeyStroke> Keys;
+        int Chosen;
+    } cases[] = {
+        {"the access letter of the last item", {{Qt::Key_C, "c"}}, 2},
+        {"the access letter of the second item", {{Qt::Key_A, "a"}}, 1},
+        {"the first item from the keyboard", {{Qt::Key_Down, ""}, {Qt::Key_Return, "\r"}}, 0},
+        {"dismissed", {{Qt::Key_Escape, "\x1b"}}, -1},
+    };
+    qt::TQtMenus menus;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> shown;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (const QAction* action : menu->actions())
+                shown.push_back(action->text().toStdString());
+            for (const TKeyStroke& key : c.Keys)
+                Press(menu, key);
+        });
+        EXPECT_EQ(menus.TrackPopupMenu(items, {40, 30}), c.Chosen);
+        EXPECT_EQ(shown, items);
+    }
+}

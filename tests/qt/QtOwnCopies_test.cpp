@@ -2,45 +2,36 @@
 
 #include "platform/qt/QtOwnCopies.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
 
 using quillbox::qt::TQtOwnCopies;
 
-class TQtOwnCopiesTest : public QObject
+TEST(QtOwnCopiesTest, ACopyInOurEditBoxIsRecognisedOnceAndNothingElse)
 {
-    Q_OBJECT
+    // Qt's own clipboard reports our copy in a Wayland session; the end-to-end suite shows that.
+    TQtOwnCopies own;
+    own.Copied("ours");
+    EXPECT_FALSE(own.TakeOwn("another program's"));
+    EXPECT_TRUE(own.TakeOwn("ours"));
+    // The same text copied again, by another program this time.
+    EXPECT_FALSE(own.TakeOwn("ours"));
+}
 
-private slots:
-    void ACopyInOurEditBoxIsRecognisedOnceAndNothingElse()
-    {
-        // Qt's own clipboard reports our copy in a Wayland session; the end-to-end suite shows that.
-        TQtOwnCopies own;
-        own.Copied("ours");
-        QVERIFY(!own.TakeOwn("another program's"));
-        QVERIFY(own.TakeOwn("ours"));
-        // The same text copied again, by another program this time.
-        QVERIFY(!own.TakeOwn("ours"));
-    }
+TEST(QtOwnCopiesTest, OurCopiesComeBackInOrder)
+{
+    TQtOwnCopies own;
+    for (const char* text : {"first", "second", "third"})
+        own.Copied(text);
+    // The first was replaced before it could be read: it never comes back, and is forgotten with the
+    // second.
+    EXPECT_TRUE(own.TakeOwn("second"));
+    EXPECT_FALSE(own.TakeOwn("first"));
+    EXPECT_TRUE(own.TakeOwn("third"));
+}
 
-    void OurCopiesComeBackInOrder()
-    {
-        TQtOwnCopies own;
-        for (const char* text : {"first", "second", "third"})
-            own.Copied(text);
-        // The first was replaced before it could be read: it never comes back, and is forgotten with
-        // the second.
-        QVERIFY(own.TakeOwn("second"));
-        QVERIFY(!own.TakeOwn("first"));
-        QVERIFY(own.TakeOwn("third"));
-    }
-
-    void TheTextCountsUpToItsFirstZero()
-    {
-        TQtOwnCopies own;
-        own.Copied(std::string("cut\0here", 8));
-        QVERIFY(own.TakeOwn("cut"));
-    }
-};
-
-QTEST_MAIN(TQtOwnCopiesTest)
-#include "QtOwnCopies_test.moc"
+TEST(QtOwnCopiesTest, TheTextCountsUpToItsFirstZero)
+{
+    TQtOwnCopies own;
+    own.Copied(std::string("cut\0here", 8));
+    EXPECT_TRUE(own.TakeOwn("cut"));
+}

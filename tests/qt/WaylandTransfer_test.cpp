@@ -4,7 +4,7 @@
 
 #include "platform/qt/WaylandTransfer.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -68,8 +68,9 @@ public:
         const int copy = ::dup(fd);
         for (const TType& type : FTypes)
             if (type.Mime == mimeType) {
-                if (type.Source == TSource::Writes || type.Source == TSource::WritesHangs)
-                    QCOMPARE(::write(copy, type.Data.data(), type.Data.size()), ssize_t(type.Data.size()));
+                if (type.Source == TSource::Writes || type.Source == TSource::WritesHangs) {
+                    EXPECT_EQ(::write(copy, type.Data.data(), type.Data.size()), ssize_t(type.Data.size()));
+                }
                 if (type.Source == TSource::Trickles)
                     FThreads.emplace_back([this, copy] {
                         while (!FStop && ::write(copy, "x", 1) == 1)
@@ -100,7 +101,7 @@ struct TOutcome
 };
 
 // Runs a transfer to its end as the watcher's thread does, the offer replaced at once when `replaced`.
-TOutcome Run(std::vector<TType> types, std::vector<std::string>& asked, bool replaced = false)
+TOutcome RunTransfer(std::vector<TType> types, std::vector<std::string>& asked, bool replaced = false)
 {
     TWaylandTransfer::TOptions options;
     options.IdleTimeout = 300ms;
@@ -120,109 +121,105 @@ TOutcome Run(std::vector<TType> types, std::vector<std::string>& asked, bool rep
     return {transfer.TakeResult(), transfer.Replaced()};
 }
 
-} // namespace
-
-Q_DECLARE_METATYPE(std::vector<TType>)
-Q_DECLARE_METATYPE(std::vector<std::string>)
-Q_DECLARE_METATYPE(TKind)
-Q_DECLARE_METATYPE(TSource)
-
-class TWaylandTransferTest : public QObject
+// A source writing into a pipe the reader has closed must not end the test.
+class WaylandTransferTest : public testing::Test
 {
-    Q_OBJECT
-
-private slots:
-    void initTestCase() { std::signal(SIGPIPE, SIG_IGN); }
-
-    void ReadsTheBestTextTypeOnce_data()
-    {
-        QTest::addColumn<std::vector<TType>>("types");
-        QTest::addColumn<std::vector<std::string>>("asked");
-        QTest::addColumn<TKind>("kind");
-        QTest::addColumn<QByteArray>("text");
-        const std::string utf8 = "日本語\r\n";
-        QTest::newRow("charset named first")
-            << std::vector<TType>{{"STRING", "s"},
-                                  {"text/plain", "p"},
-                                  {"UTF8_STRING", "u"},
-                                  {"text/plain;charset=utf-8", utf8}}
-            << std::vector<std::string>{"text/plain;charset=utf-8"} << TKind::Text << QByteArray::fromStdString(utf8);
-        QTest::newRow("UTF8_STRING before text/plain")
-            << std::vector<TType>{{"TEXT", "t"}, {"text/plain", "p"}, {"UTF8_STRING", "u"}}
-            << std::vector<std::string>{"UTF8_STRING"} << TKind::Text << QByteArray("u");
-        QTest::newRow("text/plain before TEXT")
-            << std::vector<TType>{{"TEXT", "t"}, {"text/plain", "p"}} << std::vector<std::string>{"text/plain"}
-            << TKind::Text << QByteArray("p");
-        QTest::newRow("STRING is Latin-1")
-            << std::vector<TType>{{"STRING", "caf\xe9"}} << std::vector<std::string>{"STRING"} << TKind::Text
-            << QByteArray("caf\xc3\xa9");
-        QTest::newRow("up to the first zero byte")
-            << std::vector<TType>{{"text/plain;charset=utf-8", std::string("before\0after", 12)}}
-            << std::vector<std::string>{"text/plain;charset=utf-8"} << TKind::Text << QByteArray("before");
-        QTest::newRow("empty text") << std::vector<TType>{{"text/plain;charset=utf-8", ""}}
-                                    << std::vector<std::string>{"text/plain;charset=utf-8"} << TKind::Text
-                                    << QByteArray();
-        QTest::newRow("a picture only: nothing asked") << std::vector<TType>{{"image/png", "\x89PNG"}}
-                                                       << std::vector<std::string>{} << TKind::NoText << QByteArray();
-        QTest::newRow("marked secret: the text never asked")
-            << std::vector<TType>{{"text/plain;charset=utf-8", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}}
-            << std::vector<std::string>{"x-kde-passwordManagerHint"} << TKind::DoNotRecord << QByteArray();
-        QTest::newRow("marked otherwise: the text read")
-            << std::vector<TType>{{"text/plain;charset=utf-8", "public"}, {"x-kde-passwordManagerHint", "none"}}
-            << std::vector<std::string>{"x-kde-passwordManagerHint", "text/plain;charset=utf-8"} << TKind::Text
-            << QByteArray("public");
-        QTest::newRow("a marker that never ends: no text")
-            << std::vector<TType>{{"text/plain;charset=utf-8", "hunter2"},
-                                  {"x-kde-passwordManagerHint", "secret", TSource::WritesHangs}}
-            << std::vector<std::string>{"x-kde-passwordManagerHint"} << TKind::NoText << QByteArray();
-    }
-    // One request for the best text type offered (after the marker, when listed), its bytes as
-    // written; no text type, or a secret, gives no text.
-    void ReadsTheBestTextTypeOnce()
-    {
-        QFETCH(std::vector<TType>, types);
-        QFETCH(std::vector<std::string>, asked);
-        QFETCH(TKind, kind);
-        QFETCH(QByteArray, text);
-        std::vector<std::string> actualAsked;
-        const TOutcome outcome = Run(types, actualAsked);
-        QVERIFY(actualAsked == asked);
-        QCOMPARE(outcome.Result.Kind, kind);
-        QCOMPARE(QByteArray::fromStdString(outcome.Result.Text), text);
-        QVERIFY(!outcome.Replaced);
-    }
-
-    void ASourceThatNeverFinishesGivesNoText_data()
-    {
-        QTest::addColumn<TSource>("source");
-        QTest::newRow("never writes nor closes") << TSource::Hangs;
-        QTest::newRow("writes and never closes") << TSource::WritesHangs;
-        QTest::newRow("trickles past the total limit") << TSource::Trickles;
-    }
-    // The transfer ends by its own bounds, with no text, however the source behaves.
-    void ASourceThatNeverFinishesGivesNoText()
-    {
-        QFETCH(TSource, source);
-        std::vector<std::string> asked;
-        const TOutcome outcome = Run({{"text/plain;charset=utf-8", "partial", source}}, asked);
-        QCOMPARE(outcome.Result.Kind, TKind::NoText);
-        QVERIFY(!outcome.Replaced);
-    }
-
-    // A source replaced (and so cancelled) closes its pipe unwritten: no text, counted as replaced. A
-    // source that wrote its text before it was replaced still gives it.
-    void AReplacedSourceGivesWhatItWrote()
-    {
-        std::vector<std::string> asked;
-        const TOutcome cancelled = Run({{"text/plain;charset=utf-8", "", TSource::Closes}}, asked, true);
-        QCOMPARE(cancelled.Result.Kind, TKind::NoText);
-        QVERIFY(cancelled.Replaced);
-        const TOutcome written = Run({{"text/plain;charset=utf-8", "written"}}, asked, true);
-        QCOMPARE(written.Result.Kind, TKind::Text);
-        QCOMPARE(written.Result.Text, std::string("written"));
-        QVERIFY(!written.Replaced);
-    }
+protected:
+    static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
 };
 
-QTEST_GUILESS_MAIN(TWaylandTransferTest)
-#include "WaylandTransfer_test.moc"
+} // namespace
+
+// One request for the best text type offered (after the marker, when listed), its bytes as written; no
+// text type, or a secret, gives no text.
+TEST_F(WaylandTransferTest, ReadsTheBestTextTypeOnce)
+{
+    const std::string utf8 = "日本語\r\n";
+    const struct
+    {
+        const char* Name;
+        std::vector<TType> Types;
+        std::vector<std::string> Asked;
+        TKind Kind;
+        std::string Text;
+    } cases[] = {
+        {"charset named first",
+         {{"STRING", "s"}, {"text/plain", "p"}, {"UTF8_STRING", "u"}, {"text/plain;charset=utf-8", utf8}},
+         {"text/plain;charset=utf-8"},
+         TKind::Text,
+         utf8},
+        {"UTF8_STRING before text/plain",
+         {{"TEXT", "t"}, {"text/plain", "p"}, {"UTF8_STRING", "u"}},
+         {"UTF8_STRING"},
+         TKind::Text,
+         "u"},
+        {"text/plain before TEXT", {{"TEXT", "t"}, {"text/plain", "p"}}, {"text/plain"}, TKind::Text, "p"},
+        {"STRING is Latin-1", {{"STRING", "caf\xe9"}}, {"STRING"}, TKind::Text, "caf\xc3\xa9"},
+        {"up to the first zero byte",
+         {{"text/plain;charset=utf-8", std::string("before\0after", 12)}},
+         {"text/plain;charset=utf-8"},
+         TKind::Text,
+         "before"},
+        {"empty text", {{"text/plain;charset=utf-8", ""}}, {"text/plain;charset=utf-8"}, TKind::Text, ""},
+        {"a picture only: nothing asked", {{"image/png", "\x89PNG"}}, {}, TKind::NoText, ""},
+        {"marked secret: the text never asked",
+         {{"text/plain;charset=utf-8", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}},
+         {"x-kde-passwordManagerHint"},
+         TKind::DoNotRecord,
+         ""},
+        {"marked otherwise: the text read",
+         {{"text/plain;charset=utf-8", "public"}, {"x-kde-passwordManagerHint", "none"}},
+         {"x-kde-passwordManagerHint", "text/plain;charset=utf-8"},
+         TKind::Text,
+         "public"},
+        {"a marker that never ends: no text",
+         {{"text/plain;charset=utf-8", "hunter2"}, {"x-kde-passwordManagerHint", "secret", TSource::WritesHangs}},
+         {"x-kde-passwordManagerHint"},
+         TKind::NoText,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> asked;
+        const TOutcome outcome = RunTransfer(c.Types, asked);
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(outcome.Result.Kind, c.Kind);
+        EXPECT_EQ(outcome.Result.Text, c.Text);
+        EXPECT_FALSE(outcome.Replaced);
+    }
+}
+
+// The transfer ends by its own bounds, with no text, however the source behaves.
+TEST_F(WaylandTransferTest, ASourceThatNeverFinishesGivesNoText)
+{
+    const struct
+    {
+        const char* Name;
+        TSource Source;
+    } cases[] = {
+        {"never writes nor closes", TSource::Hangs},
+        {"writes and never closes", TSource::WritesHangs},
+        {"trickles past the total limit", TSource::Trickles},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> asked;
+        const TOutcome outcome = RunTransfer({{"text/plain;charset=utf-8", "partial", c.Source}}, asked);
+        EXPECT_EQ(outcome.Result.Kind, TKind::NoText);
+        EXPECT_FALSE(outcome.Replaced);
+    }
+}
+
+// A source replaced (and so cancelled) closes its pipe unwritten: no text, counted as replaced. A source
+// that wrote its text before it was replaced still gives it.
+TEST_F(WaylandTransferTest, AReplacedSourceGivesWhatItWrote)
+{
+    std::vector<std::string> asked;
+    const TOutcome cancelled = RunTransfer({{"text/plain;charset=utf-8", "", TSource::Closes}}, asked, true);
+    EXPECT_EQ(cancelled.Result.Kind, TKind::NoText);
+    EXPECT_TRUE(cancelled.Replaced);
+    const TOutcome written = RunTransfer({{"text/plain;charset=utf-8", "written"}}, asked, true);
+    EXPECT_EQ(written.Result.Kind, TKind::Text);
+    EXPECT_EQ(written.Result.Text, std::string("written"));
+    EXPECT_FALSE(written.Replaced);
+}

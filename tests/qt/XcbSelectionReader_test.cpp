@@ -4,7 +4,9 @@
 #include "TestSelectionOwner.h"
 #include "platform/qt/XcbSelectionReader.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
 
 #include <xcb/xfixes.h>
 
@@ -17,9 +19,6 @@ using quillbox::qt::TXcbSelectionReader;
 using quillbox::qt::test::TOwnerScript;
 using quillbox::qt::test::TTestSelectionOwner;
 using TFault = TOwnerScript::TFault;
-
-Q_DECLARE_METATYPE(TOwnerScript)
-Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {
 
@@ -64,125 +63,119 @@ std::string Pattern(std::size_t size)
     return text;
 }
 
-} // namespace
-
-class TXcbSelectionReaderTest : public QObject
+// What one owner offers, and the text read from it (nullopt: none).
+struct TOfferCase
 {
-    Q_OBJECT
-
-private slots:
-    void ReadsWhatTheOwnerOffers_data()
-    {
-        QTest::addColumn<TOwnerScript>("script");
-        QTest::addColumn<std::optional<std::string>>("expected");
-
-        const std::string japanese = "日本語のテキスト\r\n二行目\r\n";
-        QTest::newRow("UTF-8 with CR LF, bytes unchanged") << Script(japanese) << std::optional(japanese);
-        QTest::newRow("text/plain;charset=utf-8 only")
-            << Script(japanese, {"text/plain;charset=utf-8"}, "text/plain;charset=utf-8") << std::optional(japanese);
-        QTest::newRow("STRING only is ISO 8859-1")
-            << Script("caf\xe9 \xb5", {"STRING"}, "STRING") << std::optional<std::string>("caf\xc3\xa9 \xc2\xb5");
-        QTest::newRow("TEXT answered as ASCII compound text")
-            << Script("plain", {"TEXT"}, "COMPOUND_TEXT") << std::optional<std::string>("plain");
-        QTest::newRow("compound text beyond ASCII is not taken")
-            << Script("\x1b-A\xe9", {"TEXT"}, "COMPOUND_TEXT") << std::optional<std::string>();
-        QTest::newRow("only an image: no text")
-            << Script("\x89PNG", {"image/png"}, "image/png") << std::optional<std::string>();
-        QTest::newRow("text up to its first zero byte")
-            << Script(std::string("ab\0cd", 5)) << std::optional<std::string>("ab");
-        QTest::newRow("an empty text is text") << Script("") << std::optional<std::string>("");
-
-        TOwnerScript marked = Script("hunter2");
-        marked.Extra = {{"x-kde-passwordManagerHint", "secret"}};
-        QTest::newRow("a copy marked as not to be recorded gives no text") << marked << std::optional<std::string>();
-
-        TOwnerScript noTargets = Script("without TARGETS");
-        noTargets.ListsTargets = false;
-        QTest::newRow("an owner that refuses TARGETS is asked for UTF8_STRING")
-            << noTargets << std::optional<std::string>("without TARGETS");
-
-        TOwnerScript incr = Script(Pattern(300 * 1024 + 17));
-        incr.IncrPiece = 4096;
-        QTest::newRow("INCR in small pieces") << incr << std::optional(incr.Text);
-    }
-
-    void ReadsWhatTheOwnerOffers()
-    {
-        QFETCH(TOwnerScript, script);
-        QFETCH(std::optional<std::string>, expected);
-        TReaderFixture fixture;
-        const TTestSelectionOwner owner(script);
-        const std::optional<std::string> text = fixture.Reader->ReadText();
-        QCOMPARE(text.has_value(), expected.has_value());
-        if (expected)
-            QVERIFY(*text == *expected);
-    }
-
-    void ReadsOneHundredMebibytesByteExact()
-    {
-        TOwnerScript script = Script(Pattern(100u << 20));
-        script.IncrPiece = 256 * 1024;
-        TReaderFixture fixture;
-        const TTestSelectionOwner owner(script);
-        const std::optional<std::string> text = fixture.Reader->ReadText();
-        QVERIFY(text.has_value());
-        QCOMPARE(text->size(), script.Text.size());
-        QVERIFY(*text == script.Text);
-    }
-
-    void GivesNothingWithoutOwner()
-    {
-        TReaderFixture fixture;
-        {
-            const TTestSelectionOwner gone(Script("gone"));
-        }
-        QVERIFY(!fixture.Reader->ReadText().has_value());
-    }
-
-    // Asked for the selection as it was at an earlier copy, a later owner refuses, so its text is not
-    // taken for that copy's; asked at its own time, it answers.
-    void AsksForTheSelectionAtTheTimeOfTheChange()
-    {
-        TReaderFixture fixture;
-        const TTestSelectionOwner earlier(Script("the earlier copy"));
-        // The server counts its time in milliseconds: the later copy comes at least one later.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const TTestSelectionOwner later(Script("the later copy"));
-        QVERIFY(later.OwnedSince() > earlier.OwnedSince());
-        QCOMPARE(fixture.Reader->ReadText(earlier.OwnedSince()), std::optional<std::string>());
-        QCOMPARE(later.TextTransfers(), 0);
-
-        QCOMPARE(fixture.Reader->ReadText(later.OwnedSince()), std::optional<std::string>("the later copy"));
-        QCOMPARE(fixture.Reader->ReadText(XCB_CURRENT_TIME), std::optional<std::string>("the later copy"));
-    }
-
-    // A hung owner is given up on; the next owner is read as usual.
-    void GivesUpOnAHungOwner()
-    {
-        TReaderFixture fixture({std::chrono::milliseconds(300), std::chrono::milliseconds(60000)});
-        TOwnerScript hung = Script("never sent");
-        hung.Fault = TFault::Hang;
-        {
-            const TTestSelectionOwner owner(hung);
-            QVERIFY(!fixture.Reader->ReadText().has_value());
-            QVERIFY(owner.Requests() >= 1);
-        }
-        const TTestSelectionOwner next(Script("next copy"));
-        QCOMPARE(fixture.Reader->ReadText(), std::optional<std::string>("next copy"));
-    }
-
-    // The owner's client closing mid-transfer ends the wait at once: with an idle timeout of an hour,
-    // a reader that missed it would never return.
-    void StopsWhenTheOwnerDiesMidTransfer()
-    {
-        TReaderFixture fixture({std::chrono::hours(1), std::chrono::hours(1)});
-        TOwnerScript dying = Script(Pattern(64 * 1024));
-        dying.IncrPiece = 1024;
-        dying.Fault = TFault::DieMidIncr;
-        const TTestSelectionOwner owner(dying);
-        QVERIFY(!fixture.Reader->ReadText().has_value());
-    }
+    const char* Name;
+    TOwnerScript Script;
+    std::optional<std::string> Expected;
 };
 
-QTEST_GUILESS_MAIN(TXcbSelectionReaderTest)
-#include "XcbSelectionReader_test.moc"
+void CheckRead(const TOfferCase& c)
+{
+    TReaderFixture fixture;
+    const TTestSelectionOwner owner(c.Script);
+    const std::optional<std::string> text = fixture.Reader->ReadText();
+    ASSERT_EQ(text.has_value(), c.Expected.has_value());
+    // Compared without printing: one text is 300 KiB.
+    if (c.Expected) {
+        EXPECT_TRUE(*text == *c.Expected) << text->size() << " bytes read, expected " << c.Expected->size();
+    }
+}
+
+} // namespace
+
+TEST(XcbSelectionReaderTest, ReadsWhatTheOwnerOffers)
+{
+    const std::string japanese = "日本語のテキスト\r\n二行目\r\n";
+    TOwnerScript marked = Script("hunter2");
+    marked.Extra = {{"x-kde-passwordManagerHint", "secret"}};
+    TOwnerScript noTargets = Script("without TARGETS");
+    noTargets.ListsTargets = false;
+    TOwnerScript incr = Script(Pattern(300 * 1024 + 17));
+    incr.IncrPiece = 4096;
+
+    const TOfferCase cases[] = {
+        {"UTF-8 with CR LF, bytes unchanged", Script(japanese), japanese},
+        {"text/plain;charset=utf-8 only", Script(japanese, {"text/plain;charset=utf-8"}, "text/plain;charset=utf-8"),
+         japanese},
+        {"STRING only is ISO 8859-1", Script("caf\xe9 \xb5", {"STRING"}, "STRING"), "caf\xc3\xa9 \xc2\xb5"},
+        {"TEXT answered as ASCII compound text", Script("plain", {"TEXT"}, "COMPOUND_TEXT"), "plain"},
+        {"compound text beyond ASCII is not taken", Script("\x1b-A\xe9", {"TEXT"}, "COMPOUND_TEXT"), std::nullopt},
+        {"only an image: no text", Script("\x89PNG", {"image/png"}, "image/png"), std::nullopt},
+        {"text up to its first zero byte", Script(std::string("ab\0cd", 5)), "ab"},
+        {"an empty text is text", Script(""), ""},
+        {"a copy marked as not to be recorded gives no text", marked, std::nullopt},
+        {"an owner that refuses TARGETS is asked for UTF8_STRING", noTargets, "without TARGETS"},
+        {"INCR in small pieces", incr, incr.Text},
+    };
+    for (const TOfferCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CheckRead(c);
+    }
+}
+
+TEST(XcbSelectionReaderTest, ReadsOneHundredMebibytesByteExact)
+{
+    TOwnerScript script = Script(Pattern(100u << 20));
+    script.IncrPiece = 256 * 1024;
+    TReaderFixture fixture;
+    const TTestSelectionOwner owner(script);
+    const std::optional<std::string> text = fixture.Reader->ReadText();
+    ASSERT_TRUE(text.has_value());
+    ASSERT_EQ(text->size(), script.Text.size());
+    EXPECT_TRUE(*text == script.Text);
+}
+
+TEST(XcbSelectionReaderTest, GivesNothingWithoutOwner)
+{
+    TReaderFixture fixture;
+    {
+        const TTestSelectionOwner gone(Script("gone"));
+    }
+    EXPECT_FALSE(fixture.Reader->ReadText().has_value());
+}
+
+// Asked for the selection as it was at an earlier copy, a later owner refuses, so its text is not taken
+// for that copy's; asked at its own time, it answers.
+TEST(XcbSelectionReaderTest, AsksForTheSelectionAtTheTimeOfTheChange)
+{
+    TReaderFixture fixture;
+    const TTestSelectionOwner earlier(Script("the earlier copy"));
+    // The server counts its time in milliseconds: the later copy comes at least one later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const TTestSelectionOwner later(Script("the later copy"));
+    ASSERT_GT(later.OwnedSince(), earlier.OwnedSince());
+    EXPECT_EQ(fixture.Reader->ReadText(earlier.OwnedSince()), std::optional<std::string>());
+    EXPECT_EQ(later.TextTransfers(), 0);
+
+    EXPECT_EQ(fixture.Reader->ReadText(later.OwnedSince()), std::optional<std::string>("the later copy"));
+    EXPECT_EQ(fixture.Reader->ReadText(XCB_CURRENT_TIME), std::optional<std::string>("the later copy"));
+}
+
+// A hung owner is given up on; the next owner is read as usual.
+TEST(XcbSelectionReaderTest, GivesUpOnAHungOwner)
+{
+    TReaderFixture fixture({std::chrono::milliseconds(300), std::chrono::milliseconds(60000)});
+    TOwnerScript hung = Script("never sent");
+    hung.Fault = TFault::Hang;
+    {
+        const TTestSelectionOwner owner(hung);
+        EXPECT_FALSE(fixture.Reader->ReadText().has_value());
+        EXPECT_GE(owner.Requests(), 1);
+    }
+    const TTestSelectionOwner next(Script("next copy"));
+    EXPECT_EQ(fixture.Reader->ReadText(), std::optional<std::string>("next copy"));
+}
+
+// The owner's client closing mid-transfer ends the wait at once: with an idle timeout of an hour, a
+// reader that missed it would never return.
+TEST(XcbSelectionReaderTest, StopsWhenTheOwnerDiesMidTransfer)
+{
+    TReaderFixture fixture({std::chrono::hours(1), std::chrono::hours(1)});
+    TOwnerScript dying = Script(Pattern(64 * 1024));
+    dying.IncrPiece = 1024;
+    dying.Fault = TFault::DieMidIncr;
+    const TTestSelectionOwner owner(dying);
+    EXPECT_FALSE(fixture.Reader->ReadText().has_value());
+}
