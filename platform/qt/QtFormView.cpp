@@ -181,13 +181,14 @@ TSize TQtFormView::TextExtent(int control, std::int32_t wrapWidth)
         const QSize hint = widget->sizeHint();
         return {FScale.ToDesign(hint.width()), FScale.ToDesign(hint.height())};
     }
-    // As the label draws it: broken at spaces when it wraps, else on one line.
+    // As a label draws it: broken at spaces when it wraps, else on one line.
     const QFontMetrics metrics(label->font());
-    const int flags = label->wordWrap() && wrapWidth > 0 ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const QString text = label->text().isEmpty() ? QStringLiteral(" ") : label->text();
+    const bool wraps = wrapWidth > 0 && text.contains(QLatin1Char(' ')); // as the label is drawn (Build)
+    const int flags = wraps ? Qt::TextWordWrap : Qt::TextSingleLine;
     const int width = wrapWidth > 0 ? FScale.ToScreen(wrapWidth) : QWIDGETSIZE_MAX;
-    const QRect text = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), flags | Qt::TextExpandTabs,
-                                            label->text().isEmpty() ? QStringLiteral(" ") : label->text());
-    return {FScale.ToDesign(text.width()), FScale.ToDesign(text.height())};
+    const QRect extent = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), flags | Qt::TextExpandTabs, text);
+    return {FScale.ToDesign(extent.width()), FScale.ToDesign(extent.height())};
 }
 
 QMargins TQtFormView::FrameMargins() const
@@ -295,6 +296,8 @@ void TQtFormView::SetText(int control, const std::string& text)
     } else if (auto* label = qobject_cast<QLabel*>(widget);
                label != nullptr && FDesc.Controls[static_cast<std::size_t>(control)].Kind == TControlKind::Label) {
         label->setText(value);
+        label->setWordWrap(FDesc.Controls[static_cast<std::size_t>(control)].WordWrap &&
+                           value.contains(QLatin1Char(' ')));
     }
 }
 

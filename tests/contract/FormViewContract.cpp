@@ -207,6 +207,12 @@ const TCase KCases[] = {
          const TSize wrapped = r.View->TextExtent(KPrompt, wide.Width / 3);
          EXPECT_LE(wrapped.Width, wide.Width / 3 + r.Driver.Tolerance());
          EXPECT_GE(wrapped.Height, 3 * narrow.Height - r.Driver.Tolerance());
+         // A word wider than the width stays whole on its line, hyphen and all.
+         r.View->SetText(KPrompt, "E-mail");
+         const TSize word = r.View->TextExtent(KPrompt, 0);
+         const TSize overflowing = r.View->TextExtent(KPrompt, word.Width / 2);
+         EXPECT_EQ(overflowing.Height, word.Height);
+         EXPECT_GE(overflowing.Width, word.Width - r.Driver.Tolerance());
      }},
     {"ADisabledFormIsEnabledAgain",
      [](TRun& r) {
