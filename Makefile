@@ -12,8 +12,9 @@ TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev clang-form
     $(LINUX_PACKAGES) $(LINUX_TEST_PACKAGES)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
+# googletest: GoogleTest's sources, which the Windows build compiles for its own tests.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 xvfb xdotool xclip \
-    fonts-ipafont-gothic fonts-liberation locales python3
+    fonts-ipafont-gothic fonts-liberation locales python3 googletest
 MINGW64 := -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 
 FUZZERS := StoredInteger RegFile DateFormat TypedName

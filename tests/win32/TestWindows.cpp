@@ -1,8 +1,8 @@
 #include "TestWindows.h"
 
-#include "TestRunner.h"
-
 #include "platform/win32/MessageLoop.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <thread>
@@ -38,8 +38,7 @@ void PumpUntil(const std::function<bool()>& condition)
     const UINT_PTR guard = ::SetTimer(nullptr, 0, KGuardMs, &GuardElapsed);
     RunMessageLoop([&] { return condition() || GTimedOut; });
     ::KillTimer(nullptr, guard);
-    if (!condition())
-        Fail(__FILE__, __LINE__, "the awaited message never came");
+    ASSERT_TRUE(condition()) << "the awaited message never came";
 }
 
 bool LoopEndsByItself(IForms& forms)
@@ -82,7 +81,7 @@ void TRecordingWindow::WndProc(TMessage& message)
 
 void PutOnClipboard(UINT format, const std::string& bytes)
 {
-    QB_CHECK(::OpenClipboard(nullptr));
+    ASSERT_TRUE(::OpenClipboard(nullptr));
     ::EmptyClipboard();
     const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     std::memcpy(::GlobalLock(memory), bytes.data(), bytes.size());
@@ -93,16 +92,16 @@ void PutOnClipboard(UINT format, const std::string& bytes)
 
 void EmptyTheClipboard()
 {
-    QB_CHECK(::OpenClipboard(nullptr));
+    ASSERT_TRUE(::OpenClipboard(nullptr));
     ::EmptyClipboard();
     ::CloseClipboard();
 }
 
 void WhileRunning(const std::function<void()>& work, const std::function<void()>& onThisThread)
 {
-    std::thread helper(work);
+    // Joined also when a failure on this thread ends the test.
+    const std::jthread helper(work);
     onThisThread();
-    helper.join();
 }
 
 HWND WaitForWindow(const wchar_t* className, const std::wstring& caption)

@@ -1,10 +1,10 @@
-#include "TestRunner.h"
-
 #include "platform/win32/WideText.h"
+
+#include <gtest/gtest.h>
 
 namespace quillbox::win32::test {
 
-QB_TEST(WideText, ConvertsUtf8BothWays)
+TEST(WideText, ConvertsUtf8BothWays)
 {
     const struct
     {
@@ -18,16 +18,16 @@ QB_TEST(WideText, ConvertsUtf8BothWays)
         {"a character outside the BMP", "\xF0\x9F\x93\x8B", L"\U0001F4CB"},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
-        QB_CHECK(Utf8ToWide(c.Utf8) == c.Wide);
-        QB_CHECK_EQ(WideToUtf8(c.Wide), c.Utf8);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Utf8ToWide(c.Utf8), c.Wide);
+        EXPECT_EQ(WideToUtf8(c.Wide), c.Utf8);
     }
 }
 
-QB_TEST(WideText, IllFormedUtf8BecomesReplacementCharacters)
+TEST(WideText, IllFormedUtf8BecomesReplacementCharacters)
 {
     // A tip cut at 62 bytes can end inside a character; the text before it must survive.
-    QB_CHECK(Utf8ToWide("ab\xE6\x97") == L"ab\uFFFD");
+    EXPECT_EQ(Utf8ToWide("ab\xE6\x97"), L"ab\uFFFD");
 }
 
 } // namespace quillbox::win32::test

@@ -1,8 +1,10 @@
-#include "TestRunner.h"
+#include "Raised.h"
 
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Handles.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,14 +58,14 @@ std::string Contents(const std::string& path)
 void Write(IFileSystem& files, const std::string& path, TCreateMode mode, const std::string& bytes)
 {
     auto file = files.OpenForWriting(path, mode);
-    QB_CHECK(file != nullptr);
+    ASSERT_NE(file, nullptr);
     file->Write(bytes);
     file->Close();
 }
 
 } // namespace
 
-QB_TEST(Win32FileSystem, PathFitsTheMaxPathRules)
+TEST(Win32FileSystem, PathFitsTheMaxPathRules)
 {
     const std::string drive = "C:\\";
     const struct
@@ -98,54 +100,54 @@ QB_TEST(Win32FileSystem, PathFitsTheMaxPathRules)
          false},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
-        QB_CHECK_EQ(FitsMaxPath(c.Path), c.Fits);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FitsMaxPath(c.Path), c.Fits);
     }
 }
 
-QB_TEST(Win32FileSystem, RelativePathsCountTheCurrentDirectory)
+TEST(Win32FileSystem, RelativePathsCountTheCurrentDirectory)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
     const std::size_t room = MAX_PATH - 1 - Utf8ToWide(dir.Utf8()).size() - 1;
-    QB_CHECK(files.PathFits(std::string(room < 255 ? room : 255, 'a')));
-    QB_CHECK(!files.PathFits(std::string(room / 2, 'a') + "\\" + std::string(room - room / 2, 'b')));
+    EXPECT_TRUE(files.PathFits(std::string(room < 255 ? room : 255, 'a')));
+    EXPECT_FALSE(files.PathFits(std::string(room / 2, 'a') + "\\" + std::string(room - room / 2, 'b')));
 }
 
-QB_TEST(Win32FileSystem, CreateNewNeverReplacesAnEntry)
+TEST(Win32FileSystem, CreateNewNeverReplacesAnEntry)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
     Write(files, dir / "1.txt", TCreateMode::CreateNew, "first");
-    QB_CHECK(files.OpenForWriting(dir / "1.txt", TCreateMode::CreateNew) == nullptr);
-    QB_CHECK_EQ(Contents(dir / "1.txt"), std::string("first"));
+    EXPECT_EQ(files.OpenForWriting(dir / "1.txt", TCreateMode::CreateNew), nullptr);
+    EXPECT_EQ(Contents(dir / "1.txt"), std::string("first"));
     files.CreateDirectory(dir / "2.txt");
-    QB_CHECK(files.OpenForWriting(dir / "2.txt", TCreateMode::CreateNew) == nullptr);
-    QB_CHECK(files.DirectoryExists(dir / "2.txt"));
+    EXPECT_EQ(files.OpenForWriting(dir / "2.txt", TCreateMode::CreateNew), nullptr);
+    EXPECT_TRUE(files.DirectoryExists(dir / "2.txt"));
 }
 
-QB_TEST(Win32FileSystem, CreateAlwaysReplacesTheBytes)
+TEST(Win32FileSystem, CreateAlwaysReplacesTheBytes)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
     Write(files, dir / "name.txt", TCreateMode::CreateAlways, "a longer first text");
     // The clip's bytes exactly: no line end or terminator, and CP932 passes untouched.
     Write(files, dir / "name.txt", TCreateMode::CreateAlways, "\x93\xfa\x96\x7b\r\n");
-    QB_CHECK_EQ(Contents(dir / "name.txt"), std::string("\x93\xfa\x96\x7b\r\n"));
+    EXPECT_EQ(Contents(dir / "name.txt"), std::string("\x93\xfa\x96\x7b\r\n"));
 }
 
-QB_TEST(Win32FileSystem, NamesAreUnicode)
+TEST(Win32FileSystem, NamesAreUnicode)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
     files.CreateDirectory(dir / "98年03月04日(水)");
     Write(files, dir / "98年03月04日(水)\\メモ.txt", TCreateMode::CreateNew, "x");
-    QB_CHECK(
+    EXPECT_TRUE(
         std::filesystem::exists(std::filesystem::path(Utf8ToWide(dir.Utf8())) / L"98年03月04日(水)" / L"メモ.txt"));
-    QB_CHECK(files.FileExists(dir / "98年03月04日(水)\\メモ.txt"));
+    EXPECT_TRUE(files.FileExists(dir / "98年03月04日(水)\\メモ.txt"));
 }
 
-QB_TEST(Win32FileSystem, ExistenceTellsFilesFromDirectories)
+TEST(Win32FileSystem, ExistenceTellsFilesFromDirectories)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
@@ -158,14 +160,14 @@ QB_TEST(Win32FileSystem, ExistenceTellsFilesFromDirectories)
         bool File;
     } cases[] = {{"d", true, false}, {"f", false, true}, {"missing", false, false}};
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
-        QB_CHECK_EQ(files.DirectoryExists(dir / c.Name), c.Directory);
-        QB_CHECK_EQ(files.FileExists(dir / c.Name), c.File);
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(files.DirectoryExists(dir / c.Name), c.Directory);
+        EXPECT_EQ(files.FileExists(dir / c.Name), c.File);
     }
 }
 
 // The listing names the files, in UTF-8, and leaves directories out; a missing directory lists nothing.
-QB_TEST(Win32FileSystem, ListsTheFilesOfADirectory)
+TEST(Win32FileSystem, ListsTheFilesOfADirectory)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
@@ -175,11 +177,11 @@ QB_TEST(Win32FileSystem, ListsTheFilesOfADirectory)
         Write(files, dir / ("day\\" + std::string(name)), TCreateMode::CreateNew, "");
     std::vector<std::string> names = files.FileNames(dir / "day");
     std::sort(names.begin(), names.end());
-    QB_CHECK(names == (std::vector<std::string>{"1.txt", "2.TXT", "メモ.txt"}));
-    QB_CHECK(files.FileNames(dir / "missing").empty());
+    EXPECT_EQ(names, (std::vector<std::string>{"1.txt", "2.TXT", "メモ.txt"}));
+    EXPECT_TRUE(files.FileNames(dir / "missing").empty());
 }
 
-QB_TEST(Win32FileSystem, FailuresCarryTheWindowsCode)
+TEST(Win32FileSystem, FailuresCarryTheWindowsCode)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
@@ -200,37 +202,39 @@ QB_TEST(Win32FileSystem, FailuresCarryTheWindowsCode)
          ERROR_INVALID_NAME, "I/O ｴﾗｰ (123)"},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
-        EInOutError caught(0);
-        QB_CHECK_THROWS(EInOutError, c.Step(), caught);
-        QB_CHECK_EQ(caught.ErrorCode(), c.Code);
-        QB_CHECK_EQ(caught.Message(), std::string(c.Message));
+        SCOPED_TRACE(c.Name);
+        const std::optional<EInOutError> caught = Raised<EInOutError>(c.Step);
+        ASSERT_TRUE(caught.has_value()) << "no EInOutError";
+        EXPECT_EQ(caught->ErrorCode(), c.Code);
+        EXPECT_EQ(caught->Message(), c.Message);
     }
 }
 
-QB_TEST(Win32FileSystem, AnOpenClipFileCanBeReadButNotWritten)
+TEST(Win32FileSystem, AnOpenClipFileCanBeReadButNotWritten)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
     auto file = files.OpenForWriting(dir / "1.txt", TCreateMode::CreateNew);
+    ASSERT_NE(file, nullptr);
     file->Write("partial");
     const auto openOther = [&](DWORD access) {
         return TUniqueFile(::CreateFileW(Utf8ToWide(dir / "1.txt").c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, 0, nullptr));
     };
-    QB_CHECK(openOther(GENERIC_READ).Valid());
+    EXPECT_TRUE(openOther(GENERIC_READ).Valid());
     const TUniqueFile writer = openOther(GENERIC_WRITE);
-    QB_CHECK(!writer.Valid());
-    QB_CHECK_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    const DWORD error = ::GetLastError();
+    EXPECT_FALSE(writer.Valid());
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     file->Close();
 }
 
-QB_TEST(Win32FileSystem, CurrentDirectoryIsAbsoluteWithoutATrailingDelimiter)
+TEST(Win32FileSystem, CurrentDirectoryIsAbsoluteWithoutATrailingDelimiter)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
-    QB_CHECK_EQ(files.CurrentDirectory(), dir.Utf8());
-    QB_CHECK_EQ(files.PathDelimiter(), '\\');
+    EXPECT_EQ(files.CurrentDirectory(), dir.Utf8());
+    EXPECT_EQ(files.PathDelimiter(), '\\');
 }
 
 } // namespace quillbox::win32::test

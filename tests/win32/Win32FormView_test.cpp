@@ -1,10 +1,11 @@
-#include "TestRunner.h"
 #include "TestWindows.h"
 
 #include "platform/win32/MessageLoop.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Dpi.h"
 #include "platform/win32/Win32FormView.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -146,7 +147,7 @@ RECT ClientRectIn(HWND wnd)
 
 } // namespace
 
-QB_TEST(Win32FormView, DrawsEachControlAsANativeOne)
+TEST(Win32FormView, DrawsEachControlAsANativeOne)
 {
     TViewFixture f;
     const struct
@@ -166,42 +167,42 @@ QB_TEST(Win32FormView, DrawsEachControlAsANativeOne)
         {"image", KImage, L"Static", SS_TYPEMASK, SS_ICON, L""},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         const HWND wnd = f.Of(c.Control);
-        QB_CHECK(wnd != nullptr);
-        QB_CHECK(_wcsicmp(ClassOf(wnd).c_str(), c.Class) == 0);
-        QB_CHECK_EQ(static_cast<DWORD>(::GetWindowLongPtrW(wnd, GWL_STYLE)) & c.TypeMask, c.Type);
-        QB_CHECK(TextOf(wnd) == c.Text);
+        ASSERT_NE(wnd, nullptr);
+        EXPECT_EQ(_wcsicmp(ClassOf(wnd).c_str(), c.Class), 0) << "class " << ClassOf(wnd);
+        EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtrW(wnd, GWL_STYLE)) & c.TypeMask, c.Type);
+        EXPECT_EQ(TextOf(wnd), c.Text);
     }
-    QB_CHECK(TextOf(f.View.Handle()) == L"\uFF8C\uFF67\uFF72\uFF99名を付ける");
-    QB_CHECK_EQ(::SendMessageW(f.Of(KCombo), CB_GETCOUNT, 0, 0), 3);
-    QB_CHECK(::GetParent(f.Of(KInPanel)) == f.Of(KPanel));
-    QB_CHECK(::SendMessageW(f.Of(KImage), STM_GETICON, 0, 0) != 0);
+    EXPECT_EQ(TextOf(f.View.Handle()), L"\uFF8C\uFF67\uFF72\uFF99名を付ける");
+    EXPECT_EQ(::SendMessageW(f.Of(KCombo), CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(::GetParent(f.Of(KInPanel)), f.Of(KPanel));
+    EXPECT_NE(::SendMessageW(f.Of(KImage), STM_GETICON, 0, 0), 0);
     // Owned by the application's hidden window: no taskbar button of its own, and hidden at first.
-    QB_CHECK(::GetWindow(f.View.Handle(), GW_OWNER) == f.Platform.Platform.Win32Windows().ApplicationWindow());
-    QB_CHECK(!::IsWindowVisible(f.View.Handle()));
+    EXPECT_EQ(::GetWindow(f.View.Handle(), GW_OWNER), f.Platform.Platform.Win32Windows().ApplicationWindow());
+    EXPECT_FALSE(::IsWindowVisible(f.View.Handle()));
 }
 
-QB_TEST(Win32FormView, ScalesTheDesignFrom120PixelsPerInch)
+TEST(Win32FormView, ScalesTheDesignFrom120PixelsPerInch)
 {
     TViewFixture f;
     const UINT dpi = DpiOfWindow(f.View.Handle());
     const RECT edit = ClientRectIn(f.Of(KEdit));
-    QB_CHECK_EQ(edit.left, static_cast<LONG>(::MulDiv(24, static_cast<int>(dpi), 120)));
-    QB_CHECK_EQ(edit.right - edit.left, static_cast<LONG>(::MulDiv(217, static_cast<int>(dpi), 120)));
+    EXPECT_EQ(edit.left, static_cast<LONG>(::MulDiv(24, static_cast<int>(dpi), 120)));
+    EXPECT_EQ(edit.right - edit.left, static_cast<LONG>(::MulDiv(217, static_cast<int>(dpi), 120)));
     // Positions inside a panel are the panel's own.
-    QB_CHECK_EQ(ClientRectIn(f.Of(KInPanel)).left, static_cast<LONG>(::MulDiv(30, static_cast<int>(dpi), 120)));
+    EXPECT_EQ(ClientRectIn(f.Of(KInPanel)).left, static_cast<LONG>(::MulDiv(30, static_cast<int>(dpi), 120)));
     RECT outer{};
     ::GetWindowRect(f.View.Handle(), &outer);
-    QB_CHECK_EQ(outer.left, static_cast<LONG>(::MulDiv(120, static_cast<int>(dpi), 120)));
-    QB_CHECK_EQ(outer.right - outer.left, static_cast<LONG>(::MulDiv(300, static_cast<int>(dpi), 120)));
+    EXPECT_EQ(outer.left, static_cast<LONG>(::MulDiv(120, static_cast<int>(dpi), 120)));
+    EXPECT_EQ(outer.right - outer.left, static_cast<LONG>(::MulDiv(300, static_cast<int>(dpi), 120)));
     // The font's character height is scaled too.
     LOGFONTW font{};
     ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(f.Of(KEdit), WM_GETFONT, 0, 0)), sizeof font, &font);
-    QB_CHECK_EQ(font.lfHeight, static_cast<LONG>(-::MulDiv(15, static_cast<int>(dpi), 120)));
+    EXPECT_EQ(font.lfHeight, static_cast<LONG>(-::MulDiv(15, static_cast<int>(dpi), 120)));
 }
 
-QB_TEST(Win32FormView, TheFormsOwnKeysGoToTheCoreAndNowhereElse)
+TEST(Win32FormView, TheFormsOwnKeysGoToTheCoreAndNowhereElse)
 {
     const struct
     {
@@ -218,81 +219,81 @@ QB_TEST(Win32FormView, TheFormsOwnKeysGoToTheCoreAndNowhereElse)
         {"Escape", KCombo, VK_ESCAPE, false, "key 4 Escape"},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         TViewFixture f;
         f.ShowAndSettle();
         f.View.SetFocus(c.Control);
         f.Events.Log.clear();
         f.Press(c.Control, c.Key, c.Shift);
-        QB_CHECK(f.Events.Log == std::vector<std::string>{c.Reported});
+        EXPECT_EQ(f.Events.Log, std::vector<std::string>{c.Reported});
         // No native navigation: the focus stays, the edit box keeps its text, nothing is clicked.
-        QB_CHECK(::GetFocus() == f.Of(c.Control));
-        QB_CHECK(TextOf(f.Of(KEdit)) == L"初め");
+        EXPECT_EQ(::GetFocus(), f.Of(c.Control));
+        EXPECT_EQ(TextOf(f.Of(KEdit)), L"初め");
     }
 }
 
-QB_TEST(Win32FormView, ReportsOnlyWhatTheUserDoes)
+TEST(Win32FormView, ReportsOnlyWhatTheUserDoes)
 {
     TViewFixture f;
     f.ShowAndSettle();
     f.Events.Log.clear();
     f.View.SetText(KEdit, "set by the core");
     f.View.SetItemIndex(KCombo, 1);
-    QB_CHECK(f.Events.Log.empty());
+    EXPECT_EQ(f.Events.Log, std::vector<std::string>{});
 
     f.View.SetFocus(KEdit);
     ::SendMessageW(f.Of(KEdit), EM_SETSEL, 15, 15);
     ::SendMessageW(f.Of(KEdit), WM_CHAR, L'日', 0);
     ::SendMessageW(f.Of(KCombo), WM_KEYDOWN, VK_DOWN, 0);
     ::SendMessageW(f.Of(KCancel), BM_CLICK, 0, 0);
-    QB_CHECK(f.Events.Has("focus 1"));
-    QB_CHECK(f.Events.Has("edited 1 set by the core日"));
-    QB_CHECK(f.Events.Has("picked 4 2"));
-    QB_CHECK(f.Events.Has("click 3"));
+    EXPECT_TRUE(f.Events.Has("focus 1"));
+    EXPECT_TRUE(f.Events.Has("edited 1 set by the core日"));
+    EXPECT_TRUE(f.Events.Has("picked 4 2"));
+    EXPECT_TRUE(f.Events.Has("click 3"));
 }
 
-QB_TEST(Win32FormView, AnIndexOutsideTheItemsShowsNone)
+TEST(Win32FormView, AnIndexOutsideTheItemsShowsNone)
 {
     TViewFixture f;
     for (const int index : {3, -1, 99}) {
-        const TTrace trace(std::to_string(index));
+        SCOPED_TRACE(std::to_string(index));
         f.View.SetItemIndex(KCombo, 0);
         f.View.SetItemIndex(KCombo, index);
-        QB_CHECK_EQ(::SendMessageW(f.Of(KCombo), CB_GETCURSEL, 0, 0), CB_ERR);
+        EXPECT_EQ(::SendMessageW(f.Of(KCombo), CB_GETCURSEL, 0, 0), CB_ERR);
     }
 }
 
-QB_TEST(Win32FormView, CloseBoxOnlyAsks)
+TEST(Win32FormView, CloseBoxOnlyAsks)
 {
     TViewFixture f;
     f.ShowAndSettle();
     ::SendMessageW(f.View.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    QB_CHECK(f.Events.Has("close"));
-    QB_CHECK(::IsWindow(f.View.Handle()));
-    QB_CHECK(::IsWindowVisible(f.View.Handle()));
+    EXPECT_TRUE(f.Events.Has("close"));
+    EXPECT_TRUE(::IsWindow(f.View.Handle()));
+    EXPECT_TRUE(::IsWindowVisible(f.View.Handle()));
 }
 
-QB_TEST(Win32FormView, ShowingActivatesAndMovingReportsDesignBounds)
+TEST(Win32FormView, ShowingActivatesAndMovingReportsDesignBounds)
 {
     for (const bool clientSize : {false, true}) {
-        const TTrace trace(clientSize ? "client size" : "outer size");
+        SCOPED_TRACE(clientSize ? "client size" : "outer size");
         TViewFixture f(Form(clientSize));
         f.ShowAndSettle();
-        QB_CHECK(f.Events.Has("activated"));
+        EXPECT_TRUE(f.Events.Has("activated"));
         // The view's own placing is no move by the user.
         f.View.SetBounds({150, 150, 300, 240});
-        QB_CHECK(!f.Events.Has("moved"));
+        EXPECT_FALSE(f.Events.Has("moved"));
 
         const UINT dpi = DpiOfWindow(f.View.Handle());
         ::SetWindowPos(f.View.Handle(), nullptr, ScaleToDpi(200, dpi), ScaleToDpi(160, dpi), 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER);
-        QB_CHECK(f.Events.Has("moved"));
+        EXPECT_TRUE(f.Events.Has("moved"));
         // In the measure SetBounds takes, so that the form comes back where and as large as it was.
-        QB_CHECK(f.Events.LastBounds == (TRect{200, 160, 300, 240}));
+        EXPECT_TRUE(f.Events.LastBounds == (TRect{200, 160, 300, 240}));
     }
 }
 
-QB_TEST(Win32FormView, ModalShowingDisablesTheProgramsOtherVisibleWindows)
+TEST(Win32FormView, ModalShowingDisablesTheProgramsOtherVisibleWindows)
 {
     TViewFixture f;
     TRecordedEvents otherEvents;
@@ -301,23 +302,23 @@ QB_TEST(Win32FormView, ModalShowingDisablesTheProgramsOtherVisibleWindows)
     TRecordingWindow hidden(f.Platform.Platform.Windows());
     other.Show(false);
     f.View.Show(true);
-    QB_CHECK(!::IsWindowEnabled(other.Handle()));
-    QB_CHECK(::IsWindowEnabled(f.View.Handle()));
+    EXPECT_FALSE(::IsWindowEnabled(other.Handle()));
+    EXPECT_TRUE(::IsWindowEnabled(f.View.Handle()));
     // The tray icon's and the menu's hidden windows keep working.
-    QB_CHECK(::IsWindowEnabled(ToHwnd(hidden.Handle())));
-    QB_CHECK(::IsWindowEnabled(f.Platform.Platform.Win32Windows().MenuOwner()));
+    EXPECT_TRUE(::IsWindowEnabled(ToHwnd(hidden.Handle())));
+    EXPECT_TRUE(::IsWindowEnabled(f.Platform.Platform.Win32Windows().MenuOwner()));
     f.View.Hide();
-    QB_CHECK(::IsWindowEnabled(other.Handle()));
-    QB_CHECK(!::IsWindowVisible(f.View.Handle()));
+    EXPECT_TRUE(::IsWindowEnabled(other.Handle()));
+    EXPECT_FALSE(::IsWindowVisible(f.View.Handle()));
 }
 
-QB_TEST(Win32FormView, AFaultyReportStaysInsideTheWindowProcedure)
+TEST(Win32FormView, AFaultyReportStaysInsideTheWindowProcedure)
 {
     TViewFixture f;
     f.Events.ThrowOnPick = true;
     ::SendMessageW(f.Of(KCombo), WM_KEYDOWN, VK_DOWN, 0);
-    QB_CHECK(f.Events.Has("picked 4 0"));
-    QB_CHECK(::IsWindow(f.View.Handle()));
+    EXPECT_TRUE(f.Events.Has("picked 4 0"));
+    EXPECT_TRUE(::IsWindow(f.View.Handle()));
 }
 
 } // namespace quillbox::win32::test

@@ -1,5 +1,6 @@
-#include "TestRunner.h"
 #include "TestWindows.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 
@@ -32,7 +33,7 @@ TBoxSeen ReadAndCloseBox(const std::wstring& caption)
 
 } // namespace
 
-QB_TEST(Win32Forms, DoneIsCheckedAfterEveryMessage)
+TEST(Win32Forms, DoneIsCheckedAfterEveryMessage)
 {
     TPlatformFixture fixture;
     TRecordingWindow window(fixture.Platform.Windows());
@@ -40,11 +41,11 @@ QB_TEST(Win32Forms, DoneIsCheckedAfterEveryMessage)
         ::PostMessageW(ToHwnd(window.Handle()), KProbe, 0, 0);
     // A modal result set by one message ends the modal loop before the next is handled.
     fixture.Platform.Forms().RunLoop([&] { return window.Count(KProbe) == 2; });
-    QB_CHECK_EQ(window.Count(KProbe), std::size_t{2});
+    EXPECT_EQ(window.Count(KProbe), std::size_t{2});
     fixture.Platform.Windows().ProcessMessages();
 }
 
-QB_TEST(Win32Forms, AQuitEndsEveryNestedLoop)
+TEST(Win32Forms, AQuitEndsEveryNestedLoop)
 {
     TPlatformFixture fixture;
     IForms& forms = fixture.Platform.Forms();
@@ -56,11 +57,11 @@ QB_TEST(Win32Forms, AQuitEndsEveryNestedLoop)
         innerEnded = true;
     };
     ::PostMessageW(ToHwnd(window.Handle()), KProbe, 0, 0);
-    QB_CHECK(LoopEndsByItself(forms));
-    QB_CHECK(innerEnded);
+    EXPECT_TRUE(LoopEndsByItself(forms));
+    EXPECT_TRUE(innerEnded);
 }
 
-QB_TEST(Win32Forms, WakeUpMakesTheWaitingLoopLook)
+TEST(Win32Forms, WakeUpMakesTheWaitingLoopLook)
 {
     TPlatformFixture fixture;
     IForms& forms = fixture.Platform.Forms();
@@ -72,10 +73,10 @@ QB_TEST(Win32Forms, WakeUpMakesTheWaitingLoopLook)
             forms.WakeUp();
         },
         [&] { PumpUntil([&] { return done.load(); }); });
-    QB_CHECK(done);
+    EXPECT_TRUE(done.load());
 }
 
-QB_TEST(Win32Forms, ReportsAreMessageBoxesWithTheirExactCaptions)
+TEST(Win32Forms, ReportsAreMessageBoxesWithTheirExactCaptions)
 {
     TPlatformFixture fixture;
     IForms& forms = fixture.Platform.Forms();
@@ -95,11 +96,11 @@ QB_TEST(Win32Forms, ReportsAreMessageBoxesWithTheirExactCaptions)
          L"EOutOfMemoryが\uFF93\uFF7C\uFF9E\uFF6D\uFF70\uFF99 quillbox.exe の\n0x1 で発生しました。\nx.", nullptr},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         TBoxSeen seen;
         WhileRunning([&] { seen = ReadAndCloseBox(c.Caption); }, c.Show);
-        QB_CHECK(seen.Text == c.Text);
-        QB_CHECK(seen.Owner == c.Owner);
+        EXPECT_EQ(seen.Text, c.Text);
+        EXPECT_EQ(seen.Owner, c.Owner);
     }
 }
 

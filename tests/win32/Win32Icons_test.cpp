@@ -1,8 +1,8 @@
-#include "TestRunner.h"
-
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Icons.h"
 #include "resources/Icons.h"
+
+#include <gtest/gtest.h>
 
 namespace quillbox::win32::test {
 
@@ -28,7 +28,7 @@ std::string IconFile(const std::vector<int>& widths)
 
 } // namespace
 
-QB_TEST(Win32Icons, PicksTheImageToDraw)
+TEST(Win32Icons, PicksTheImageToDraw)
 {
     const struct
     {
@@ -44,14 +44,14 @@ QB_TEST(Win32Icons, PicksTheImageToDraw)
         {"a width byte of 0 means 256", {16, 256}, 128, 256},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         const auto entry = PickIconEntry(IconFile(c.Widths), c.Wanted);
-        QB_CHECK(entry.has_value());
-        QB_CHECK_EQ(entry->Width, c.Picked);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->Width, c.Picked);
     }
 }
 
-QB_TEST(Win32Icons, RefusesBytesThatAreNoIconFile)
+TEST(Win32Icons, RefusesBytesThatAreNoIconFile)
 {
     std::string pointsOutside = IconFile({32});
     pointsOutside.resize(pointsOutside.size() - 1);
@@ -67,23 +67,23 @@ QB_TEST(Win32Icons, RefusesBytesThatAreNoIconFile)
         {"an image reaching past the end", pointsOutside},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
-        QB_CHECK(!PickIconEntry(c.Bytes, 32).has_value());
-        QB_CHECK(CreateIconFromFile(c.Bytes, 32) == nullptr);
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(PickIconEntry(c.Bytes, 32).has_value());
+        EXPECT_EQ(CreateIconFromFile(c.Bytes, 32), nullptr);
     }
 }
 
-QB_TEST(Win32Icons, MakesIconHandlesFromTheProgramsIcons)
+TEST(Win32Icons, MakesIconHandlesFromTheProgramsIcons)
 {
     TWin32Icons icons;
     for (const std::string_view image : {resources::MainIcon(), resources::PromptIcon(), resources::AboutIcon()}) {
         const THandle icon = icons.CreateIconFromImage(std::string(image));
-        QB_CHECK(icon != 0);
+        ASSERT_NE(icon, 0u);
         ICONINFO info{};
-        QB_CHECK(::GetIconInfo(ToHicon(icon), &info));
+        ASSERT_TRUE(::GetIconInfo(ToHicon(icon), &info));
         BITMAP mask{};
         ::GetObjectW(info.hbmMask, sizeof mask, &mask);
-        QB_CHECK_EQ(mask.bmWidth, static_cast<LONG>(::GetSystemMetrics(SM_CXICON)));
+        EXPECT_EQ(mask.bmWidth, static_cast<LONG>(::GetSystemMetrics(SM_CXICON)));
         ::DeleteObject(info.hbmMask);
         ::DeleteObject(info.hbmColor);
         icons.DestroyIcon(icon);

@@ -1,5 +1,6 @@
-#include "TestRunner.h"
 #include "TestWindows.h"
+
+#include <gtest/gtest.h>
 
 namespace quillbox::win32::test {
 
@@ -30,7 +31,7 @@ TMenuSeen UseMenu(const std::vector<WPARAM>& keys)
 
 } // namespace
 
-QB_TEST(Win32Menus, TellsWhichItemWasChosen)
+TEST(Win32Menus, TellsWhichItemWasChosen)
 {
     TPlatformFixture fixture;
     const std::vector<std::string> captions = {"設定", "ﾊﾞｰｼｮﾝ情報(&A)", "閉じる(&C)"};
@@ -45,16 +46,16 @@ QB_TEST(Win32Menus, TellsWhichItemWasChosen)
         {"dismissed", {VK_ESCAPE}, -1},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         TMenuSeen seen;
         int chosen = -2;
         WhileRunning([&] { seen = UseMenu(c.Keys); },
                      [&] {
                          chosen = fixture.Platform.Menus().TrackPopupMenu(captions, {40, 40});
                      });
-        QB_CHECK_EQ(chosen, c.Chosen);
-        QB_CHECK(seen.Captions ==
-                 (std::vector<std::wstring>{L"設定", L"\uFF8A\uFF9E\uFF70\uFF7C\uFF6E\uFF9D情報(&A)", L"閉じる(&C)"}));
+        EXPECT_EQ(chosen, c.Chosen);
+        EXPECT_EQ(seen.Captions,
+                  (std::vector<std::wstring>{L"設定", L"\uFF8A\uFF9E\uFF70\uFF7C\uFF6E\uFF9D情報(&A)", L"閉じる(&C)"}));
     }
 }
 

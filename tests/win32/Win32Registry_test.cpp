@@ -1,9 +1,11 @@
-#include "TestRunner.h"
+#include "Raised.h"
 
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Registry.h"
 #include "settings/RegIniFile.h"
+
+#include <gtest/gtest.h>
 
 namespace quillbox::win32::test {
 
@@ -28,11 +30,13 @@ public:
     void Put(const std::string& section, const std::string& name, DWORD type, const std::string& data) const
     {
         HKEY key = nullptr;
-        QB_CHECK(::RegCreateKeyExA(HKEY_CURRENT_USER, (FPath + "\\" + section).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                   nullptr, &key, nullptr) == ERROR_SUCCESS);
+        ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, (FPath + "\\" + section).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                    nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
         const TUniqueKey owned(key);
-        QB_CHECK(::RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                                  static_cast<DWORD>(data.size())) == ERROR_SUCCESS);
+        ASSERT_EQ(::RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                   static_cast<DWORD>(data.size())),
+                  ERROR_SUCCESS);
     }
 
     bool Exists(const std::string& subKey) const
@@ -56,7 +60,7 @@ std::string Dword(DWORD value)
 
 } // namespace
 
-QB_TEST(Win32Registry, StoreReadsWhatOtherProgramsWrote)
+TEST(Win32Registry, StoreReadsWhatOtherProgramsWrote)
 {
     const struct
     {
@@ -78,40 +82,41 @@ QB_TEST(Win32Registry, StoreReadsWhatOtherProgramsWrote)
     };
     TWin32Registry registry;
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         const TTestKey key;
         key.Put("Directory", "DNumber", c.Type, c.Data);
         TRegIniFile store(registry, key.StorePath());
-        QB_CHECK_EQ(store.ReadInteger("Directory", "DNumber", 7), c.Expected);
+        EXPECT_EQ(store.ReadInteger("Directory", "DNumber", 7), c.Expected);
     }
 }
 
-QB_TEST(Win32Registry, StoreRefusesANumberTypedValue)
+TEST(Win32Registry, StoreRefusesANumberTypedValue)
 {
     TWin32Registry registry;
     const TTestKey key;
     key.Put("Directory", "DNumber", REG_DWORD, Dword(1));
     TRegIniFile store(registry, key.StorePath());
-    ERegistryException caught("");
-    QB_CHECK_THROWS(ERegistryException, store.ReadInteger("Directory", "DNumber", 0), caught);
-    QB_CHECK_EQ(caught.Message(), std::string("'DNumber' のﾃﾞｰﾀ型が不正です"));
+    const std::optional<ERegistryException> caught =
+        Raised<ERegistryException>([&] { store.ReadInteger("Directory", "DNumber", 0); });
+    ASSERT_TRUE(caught.has_value()) << "no ERegistryException";
+    EXPECT_EQ(caught->Message(), "'DNumber' のﾃﾞｰﾀ型が不正です");
 }
 
-QB_TEST(Win32Registry, ReadingLeavesTheProductKeyAloneWithoutSections)
+TEST(Win32Registry, ReadingLeavesTheProductKeyAloneWithoutSections)
 {
     TWin32Registry registry;
     const TTestKey key;
     {
         TRegIniFile store(registry, key.StorePath());
-        QB_CHECK_EQ(store.ReadInteger("Directory", "DNumber", 0), 0);
-        QB_CHECK_EQ(store.ReadInteger("File", "FNumber", 0), 0);
+        EXPECT_EQ(store.ReadInteger("Directory", "DNumber", 0), 0);
+        EXPECT_EQ(store.ReadInteger("File", "FNumber", 0), 0);
     }
-    QB_CHECK(key.Exists(""));
-    QB_CHECK(!key.Exists("Directory"));
-    QB_CHECK(!key.Exists("File"));
+    EXPECT_TRUE(key.Exists(""));
+    EXPECT_FALSE(key.Exists("Directory"));
+    EXPECT_FALSE(key.Exists("File"));
 }
 
-QB_TEST(Win32Registry, WritesDecimalTextAsAString)
+TEST(Win32Registry, WritesDecimalTextAsAString)
 {
     TWin32Registry registry;
     const TTestKey key;
@@ -127,53 +132,55 @@ QB_TEST(Win32Registry, WritesDecimalTextAsAString)
         std::string Expected;
     } cases[] = {{"Directory", "DNumber", "0"}, {"File", "FNumber", "-12"}};
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         // Read back as stored, in UTF-16. Wine's RegSetValueExA (8.0) adds a terminating zero that it was
         // not given, so only the text before the first zero is compared.
         HKEY section = nullptr;
-        QB_CHECK(::RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(key.Path() + "\\" + c.Section).c_str(), 0, KEY_READ,
-                                 &section) == ERROR_SUCCESS);
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, Utf8ToWide(key.Path() + "\\" + c.Section).c_str(), 0, KEY_READ,
+                                  &section),
+                  ERROR_SUCCESS);
         const TUniqueKey owned(section);
         wchar_t data[16] = {};
         DWORD size = sizeof data;
         DWORD type = REG_NONE;
-        QB_CHECK(::RegQueryValueExW(section, Utf8ToWide(c.Name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data),
-                                    &size) == ERROR_SUCCESS);
-        QB_CHECK_EQ(type, static_cast<DWORD>(REG_SZ));
-        QB_CHECK(std::wstring(data, size / sizeof(wchar_t)).c_str() == Utf8ToWide(c.Expected));
+        ASSERT_EQ(::RegQueryValueExW(section, Utf8ToWide(c.Name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data),
+                                     &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(std::wstring(data, ::wcsnlen(data, size / sizeof(wchar_t))), Utf8ToWide(c.Expected));
         TRegIniFile store(registry, key.StorePath());
-        QB_CHECK_EQ(store.ReadInteger(c.Section, c.Name, 99), std::stoi(c.Expected));
+        EXPECT_EQ(store.ReadInteger(c.Section, c.Name, 99), std::stoi(c.Expected));
     }
 }
 
-QB_TEST(Win32Registry, PassesTheRegistrysStatusCodesOn)
+TEST(Win32Registry, PassesTheRegistrysStatusCodesOn)
 {
     TWin32Registry registry;
     const TTestKey key;
     key.Put("File", "FNumber", REG_SZ, "12345");
     TRegKey product = 0;
-    QB_CHECK_EQ(registry.OpenKey(registry.CurrentUser(), key.Path(), product), regstatus::Success);
+    ASSERT_EQ(registry.OpenKey(registry.CurrentUser(), key.Path(), product), regstatus::Success);
     TRegKey missing = 0;
-    QB_CHECK_EQ(registry.OpenKey(product, "Directory", missing), regstatus::FileNotFound);
+    EXPECT_EQ(registry.OpenKey(product, "Directory", missing), regstatus::FileNotFound);
     TRegKey file = 0;
-    QB_CHECK_EQ(registry.OpenKey(product, "File", file), regstatus::Success);
+    ASSERT_EQ(registry.OpenKey(product, "File", file), regstatus::Success);
 
     TRegType type = TRegType::None;
     std::size_t size = 0;
-    QB_CHECK_EQ(registry.QueryValue(file, "Missing", type, nullptr, size), regstatus::FileNotFound);
-    QB_CHECK_EQ(registry.QueryValue(file, "FNumber", type, nullptr, size), regstatus::Success);
-    QB_CHECK_EQ(type, TRegType::Sz);
-    QB_CHECK(size >= 5);
+    EXPECT_EQ(registry.QueryValue(file, "Missing", type, nullptr, size), regstatus::FileNotFound);
+    EXPECT_EQ(registry.QueryValue(file, "FNumber", type, nullptr, size), regstatus::Success);
+    EXPECT_EQ(type, TRegType::Sz);
+    EXPECT_GE(size, 5u);
     // A value grown since its size was learnt: the store raises "'%s' の取得に失敗しました" on this.
     std::string data;
     std::size_t tooSmall = 2;
-    QB_CHECK_EQ(registry.QueryValue(file, "FNumber", type, &data, tooSmall), regstatus::MoreData);
-    QB_CHECK(tooSmall >= 5);
-    QB_CHECK_EQ(registry.QueryValue(file, "FNumber", type, &data, size), regstatus::Success);
-    QB_CHECK_EQ(data.substr(0, 5), std::string("12345"));
+    EXPECT_EQ(registry.QueryValue(file, "FNumber", type, &data, tooSmall), regstatus::MoreData);
+    EXPECT_GE(tooSmall, 5u);
+    EXPECT_EQ(registry.QueryValue(file, "FNumber", type, &data, size), regstatus::Success);
+    EXPECT_EQ(data.substr(0, 5), std::string("12345"));
 
-    QB_CHECK_EQ(registry.CloseKey(file), regstatus::Success);
-    QB_CHECK_EQ(registry.CloseKey(product), regstatus::Success);
+    EXPECT_EQ(registry.CloseKey(file), regstatus::Success);
+    EXPECT_EQ(registry.CloseKey(product), regstatus::Success);
 }
 
 } // namespace quillbox::win32::test

@@ -1,7 +1,8 @@
-#include "TestRunner.h"
 #include "TestWindows.h"
 
 #include "platform/win32/Win32Shell.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -24,22 +25,22 @@ TNotifyIconDataA Record(THandle wnd, const std::string& tip)
 
 } // namespace
 
-QB_TEST(Win32Shell, MapsTheFirstVersionRecordOntoTheNativeOne)
+TEST(Win32Shell, MapsTheFirstVersionRecordOntoTheNativeOne)
 {
     TNotifyIconDataA data = Record(0x1234, "Quillbox");
     data.hIcon = 0x5678;
     // Flags of later versions are not the first version's and stay off.
     data.uFlags = 7 | 0x10;
     const NOTIFYICONDATAW native = ToNativeNotifyIconData(data);
-    QB_CHECK_EQ(native.cbSize, static_cast<DWORD>(NOTIFYICONDATAW_V1_SIZE));
-    QB_CHECK(native.hWnd == reinterpret_cast<HWND>(0x1234));
-    QB_CHECK(native.hIcon == reinterpret_cast<HICON>(0x5678));
-    QB_CHECK_EQ(native.uID, 7u);
-    QB_CHECK_EQ(native.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
-    QB_CHECK_EQ(native.uCallbackMessage, 1224u);
+    EXPECT_EQ(native.cbSize, static_cast<DWORD>(NOTIFYICONDATAW_V1_SIZE));
+    EXPECT_EQ(native.hWnd, reinterpret_cast<HWND>(0x1234));
+    EXPECT_EQ(native.hIcon, reinterpret_cast<HICON>(0x5678));
+    EXPECT_EQ(native.uID, 7u);
+    EXPECT_EQ(native.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(native.uCallbackMessage, 1224u);
 }
 
-QB_TEST(Win32Shell, TipReadsTheSameOnAnyCodePage)
+TEST(Win32Shell, TipReadsTheSameOnAnyCodePage)
 {
     const struct
     {
@@ -54,25 +55,25 @@ QB_TEST(Win32Shell, TipReadsTheSameOnAnyCodePage)
         {"the full 63 bytes", std::string(63, 'x'), std::wstring(63, L'x')},
     };
     for (const auto& c : cases) {
-        const TTrace trace(c.Name);
+        SCOPED_TRACE(c.Name);
         const NOTIFYICONDATAW native = ToNativeNotifyIconData(Record(1, c.Tip));
-        QB_CHECK(std::wstring(native.szTip) == c.Expected);
+        EXPECT_EQ(std::wstring(native.szTip), c.Expected);
     }
 }
 
-QB_TEST(Win32Shell, AddsModifiesAndDeletesAnIcon)
+TEST(Win32Shell, AddsModifiesAndDeletesAnIcon)
 {
     TPlatformFixture fixture;
     TRecordingWindow window(fixture.Platform.Windows());
     IShell& shell = fixture.Platform.Shell();
     TNotifyIconDataA data = Record(window.Handle(), "Quillbox");
     data.hIcon = FromUserHandle(::LoadIconW(nullptr, IDI_APPLICATION));
-    QB_CHECK(shell.Shell_NotifyIcon(NIM_ADD, data));
+    EXPECT_TRUE(shell.Shell_NotifyIcon(NIM_ADD, data));
     std::strcpy(data.szTip, "changed");
-    QB_CHECK(shell.Shell_NotifyIcon(NIM_MODIFY, data));
-    QB_CHECK(shell.Shell_NotifyIcon(NIM_DELETE, data));
+    EXPECT_TRUE(shell.Shell_NotifyIcon(NIM_MODIFY, data));
+    EXPECT_TRUE(shell.Shell_NotifyIcon(NIM_DELETE, data));
     // The shell no longer knows the icon.
-    QB_CHECK(!shell.Shell_NotifyIcon(NIM_MODIFY, data));
+    EXPECT_FALSE(shell.Shell_NotifyIcon(NIM_MODIFY, data));
 }
 
 } // namespace quillbox::win32::test

@@ -1,7 +1,8 @@
-#include "TestRunner.h"
 #include "TestWindows.h"
 
 #include "components/VxClipDetector.h"
+
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -49,27 +50,27 @@ struct TChangeCounter
 
 } // namespace
 
-QB_TEST(Win32Windows, HiddenWindowDeliversEveryMessageToItsMethod)
+TEST(Win32Windows, HiddenWindowDeliversEveryMessageToItsMethod)
 {
     TPlatformFixture fixture;
     IWindows& windows = fixture.Platform.Windows();
     TRecordingWindow window(windows);
-    QB_CHECK(window.Handle() != 0);
+    ASSERT_NE(window.Handle(), 0u);
     // What CreateWindowExW sends goes to the default procedure, not to a method not yet attached.
-    QB_CHECK(window.Received.empty());
-    QB_CHECK(!::IsWindowVisible(ToHwnd(window.Handle())));
+    EXPECT_TRUE(window.Received.empty());
+    EXPECT_FALSE(::IsWindowVisible(ToHwnd(window.Handle())));
 
     window.Answer = 0xFFFFFFFE;
-    QB_CHECK_EQ(windows.SendMessage(window.Handle(), KProbe, 0x12345678, 0x9ABCDEF0), 0xFFFFFFFEu);
-    QB_CHECK_EQ(window.Received.size(), std::size_t{1});
+    EXPECT_EQ(windows.SendMessage(window.Handle(), KProbe, 0x12345678, 0x9ABCDEF0), 0xFFFFFFFEu);
+    ASSERT_EQ(window.Received.size(), std::size_t{1});
     const TMessage& got = window.Received[0];
-    QB_CHECK_EQ(got.Msg, KProbe);
-    QB_CHECK_EQ(got.WParam, 0x12345678u);
-    QB_CHECK_EQ(got.LParam, 0x9ABCDEF0u);
-    QB_CHECK_EQ(got.Result, 0u);
+    EXPECT_EQ(got.Msg, KProbe);
+    EXPECT_EQ(got.WParam, 0x12345678u);
+    EXPECT_EQ(got.LParam, 0x9ABCDEF0u);
+    EXPECT_EQ(got.Result, 0u);
 }
 
-QB_TEST(Win32Windows, DeallocatedWindowsHearNothingMore)
+TEST(Win32Windows, DeallocatedWindowsHearNothingMore)
 {
     TPlatformFixture fixture;
     IWindows& windows = fixture.Platform.Windows();
@@ -78,19 +79,19 @@ QB_TEST(Win32Windows, DeallocatedWindowsHearNothingMore)
     auto window = std::make_unique<TRecordingWindow>(windows);
     const THandle handle = window->Handle();
     window.reset();
-    QB_CHECK(!::IsWindow(ToHwnd(handle)));
-    QB_CHECK_EQ(windows.SendMessage(handle, KProbe, 0, 0), 0u);
+    EXPECT_FALSE(::IsWindow(ToHwnd(handle)));
+    EXPECT_EQ(windows.SendMessage(handle, KProbe, 0, 0), 0u);
 
     // A method may let its own window go while it handles a message of it.
     TRecordingWindow self(windows);
     const THandle selfHandle = self.Handle();
     self.OnMessage = [&](TMessage&) { windows.DeallocateHWnd(selfHandle); };
     windows.SendMessage(selfHandle, KProbe, 0, 0);
-    QB_CHECK(!::IsWindow(ToHwnd(selfHandle)));
-    QB_CHECK_EQ(count(self), std::size_t{1});
+    EXPECT_FALSE(::IsWindow(ToHwnd(selfHandle)));
+    EXPECT_EQ(count(self), std::size_t{1});
 }
 
-QB_TEST(Win32Windows, AnExceptionNeverLeavesTheWindowProcedure)
+TEST(Win32Windows, AnExceptionNeverLeavesTheWindowProcedure)
 {
     TPlatformFixture fixture;
     IWindows& windows = fixture.Platform.Windows();
@@ -104,11 +105,11 @@ QB_TEST(Win32Windows, AnExceptionNeverLeavesTheWindowProcedure)
     };
     windows.SendMessage(window.Handle(), KProbe, 0, 0);
     SetMessageExceptionHandler(nullptr);
-    QB_CHECK_EQ(reported, std::string("from a handler"));
-    QB_CHECK(::IsWindow(ToHwnd(window.Handle())));
+    EXPECT_EQ(reported, std::string("from a handler"));
+    EXPECT_TRUE(::IsWindow(ToHwnd(window.Handle())));
 }
 
-QB_TEST(Win32Windows, JoiningTheChainHearsTheClipboardInsideTheCall)
+TEST(Win32Windows, JoiningTheChainHearsTheClipboardInsideTheCall)
 {
     TPlatformFixture fixture;
     IWindows& windows = fixture.Platform.Windows();
@@ -123,11 +124,11 @@ QB_TEST(Win32Windows, JoiningTheChainHearsTheClipboardInsideTheCall)
     joining = true;
     const THandle next = windows.SetClipboardViewer(window.Handle());
     joining = false;
-    QB_CHECK_EQ(heardWhileJoining, std::size_t{1});
+    EXPECT_EQ(heardWhileJoining, std::size_t{1});
     windows.ChangeClipboardChain(window.Handle(), next);
 }
 
-QB_TEST(Win32Windows, DetectorPassesChangesOnAndLeavesTheChainWhole)
+TEST(Win32Windows, DetectorPassesChangesOnAndLeavesTheChainWhole)
 {
     TPlatformFixture fixture;
     IWindows& windows = fixture.Platform.Windows();
@@ -136,7 +137,7 @@ QB_TEST(Win32Windows, DetectorPassesChangesOnAndLeavesTheChainWhole)
     auto detector = std::make_unique<TVxClipDetector>(nullptr);
     detector->SetOnClipChange(TNotifyEvent::Of<&TChangeCounter::ClipChange>(&counter));
     // The notification of joining is not a change.
-    QB_CHECK_EQ(counter.Changes, 0);
+    EXPECT_EQ(counter.Changes, 0);
 
     const std::size_t before = other.Changes();
     PutOnClipboard(CF_TEXT, std::string("one\0", 4));
@@ -145,25 +146,25 @@ QB_TEST(Win32Windows, DetectorPassesChangesOnAndLeavesTheChainWhole)
     detector.reset();
     PutOnClipboard(CF_TEXT, std::string("two\0", 4));
     PumpUntil([&] { return other.Changes() == before + 2; });
-    QB_CHECK_EQ(counter.Changes, 1);
+    EXPECT_EQ(counter.Changes, 1);
 }
 
-QB_TEST(Win32Windows, ApplicationWindowIsHiddenAndEndsTheLoopsWhenClosed)
+TEST(Win32Windows, ApplicationWindowIsHiddenAndEndsTheLoopsWhenClosed)
 {
     TPlatformFixture fixture;
     TWin32Windows& windows = fixture.Platform.Win32Windows();
     const HWND application = ToHwnd(windows.ApplicationHandle());
-    QB_CHECK(!::IsWindowVisible(application));
+    EXPECT_FALSE(::IsWindowVisible(application));
     // A tool window: never a taskbar button, whatever shows it.
-    QB_CHECK((::GetWindowLongPtrW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
-    QB_CHECK(!windows.ShowWindow(windows.ApplicationHandle(), SW_HIDE));
+    EXPECT_TRUE((::GetWindowLongPtrW(application, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
+    EXPECT_FALSE(windows.ShowWindow(windows.ApplicationHandle(), SW_HIDE));
 
     ::PostMessageW(application, WM_CLOSE, 0, 0);
-    QB_CHECK(LoopEndsByItself(fixture.Platform.Forms()));
-    QB_CHECK(::IsWindow(application));
+    EXPECT_TRUE(LoopEndsByItself(fixture.Platform.Forms()));
+    EXPECT_TRUE(::IsWindow(application));
 }
 
-QB_TEST(Win32Windows, ProcessMessagesDeliversWhatWaitsAndLeavesTheQuit)
+TEST(Win32Windows, ProcessMessagesDeliversWhatWaitsAndLeavesTheQuit)
 {
     TPlatformFixture fixture;
     IWindows& windows = fixture.Platform.Windows();
@@ -172,9 +173,9 @@ QB_TEST(Win32Windows, ProcessMessagesDeliversWhatWaitsAndLeavesTheQuit)
     ::PostMessageW(ToHwnd(window.Handle()), KProbe, 2, 0);
     ::PostQuitMessage(0);
     windows.ProcessMessages();
-    QB_CHECK_EQ(window.Count(KProbe), std::size_t{2});
+    EXPECT_EQ(window.Count(KProbe), std::size_t{2});
     MSG msg{};
-    QB_CHECK(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 } // namespace quillbox::win32::test
