@@ -113,7 +113,10 @@ SIZE TWin32FormView::MeasureText(const TControl& control, int width) const
     if (text.empty())
         text = L" ";
     RECT rect{0, 0, width, 0};
-    const UINT format = DT_CALCRECT | DT_EXPANDTABS | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+    // Lines break only at spaces: a single word wider than the width stays whole on one line (Wine
+    // would break it), and its control is then made as wide as the word.
+    const bool wraps = width > 0 && text.find(L' ') != std::wstring::npos;
+    const UINT format = DT_CALCRECT | DT_EXPANDTABS | (wraps ? DT_WORDBREAK : DT_SINGLELINE);
     ::DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &rect, format);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }

@@ -1,4 +1,5 @@
 #include "TestWindows.h"
+#include "contract/FormEventLog.h"
 
 #include "platform/win32/MessageLoop.h"
 #include "platform/win32/WideText.h"
@@ -7,48 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <stdexcept>
-
 namespace quillbox::win32::test {
 
 namespace {
-
-// What the view reported, one line per report, e.g. "key 1 Tab" or "edited 1 abc".
-class TRecordedEvents final : public IFormEvents
-{
-public:
-    void Activated() override { Log.push_back("activated"); }
-    void CloseRequested() override { Log.push_back("close"); }
-    void FocusEntered(int control) override { Log.push_back("focus " + std::to_string(control)); }
-    void Clicked(int control) override { Log.push_back("click " + std::to_string(control)); }
-    void KeyPressed(int control, TKey key) override
-    {
-        static const char* const names[] = {"Enter", "Escape", "Tab", "ShiftTab"};
-        Log.push_back("key " + std::to_string(control) + " " + names[static_cast<int>(key)]);
-    }
-    void TextEdited(int control, const std::string& text) override
-    {
-        Log.push_back("edited " + std::to_string(control) + " " + text);
-    }
-    void ItemSelected(int control, int index) override
-    {
-        Log.push_back("picked " + std::to_string(control) + " " + std::to_string(index));
-        if (ThrowOnPick)
-            throw std::runtime_error("a faulty report");
-    }
-    void Moved(TRect bounds) override
-    {
-        Log.push_back("moved");
-        LastBounds = bounds;
-    }
-
-    bool Has(const std::string& line) const { return std::find(Log.begin(), Log.end(), line) != Log.end(); }
-
-    std::vector<std::string> Log;
-    TRect LastBounds;
-    bool ThrowOnPick = false;
-};
 
 enum : int { KLabel, KEdit, KOk, KCancel, KCombo, KPanel, KInPanel, KImage };
 
@@ -70,6 +32,7 @@ TFormDesc Form(bool clientSize = false)
     desc.Caption = "ﾌｧｲﾙ名を付ける";
     desc.Bounds = {120, 120, 300, 240};
     desc.ClientSize = clientSize;
+    desc.Owned = true;
     desc.Font = {"ＭＳ Ｐゴシック", 15, false, false, 0};
     desc.Controls.push_back(Control(TControlKind::Label, {8, 8, 57, 15}, "ﾌｧｲﾙ名；"));
     desc.Controls.push_back(Control(TControlKind::Edit, {24, 24, 217, 23}, "初め"));
@@ -94,7 +57,7 @@ TFormDesc Form(bool clientSize = false)
 struct TViewFixture
 {
     TPlatformFixture Platform;
-    TRecordedEvents Events;
+    quillbox::test::TFormEventLog Events;
     TWin32FormView View;
 
     explicit TViewFixture(const TFormDesc& desc = Form())
@@ -104,22 +67,10 @@ struct TViewFixture
 
     HWND Of(int control) const { return View.ControlHandle(control); }
 
-    void ShowAndSettle(bool modal = false)
+    void ShowAndSettle()
     {
-        View.Show(modal);
+        View.Show();
         DispatchWaitingMessages();
-    }
-
-    // A key press as the keyboard driver queues it, with Shift held or not.
-    void Press(int control, WPARAM key, bool shift = false)
-    {
-        BYTE state[256] = {};
-        state[VK_SHIFT] = shift ? 0x80 : 0;
-        ::SetKeyboardState(state);
-        ::PostMessageW(Of(control), WM_KEYDOWN, key, 1);
-        DispatchWaitingMessages();
-        state[VK_SHIFT] = 0;
-        ::SetKeyboardState(state);
     }
 };
 
@@ -202,77 +153,6 @@ TEST(Win32FormView, ScalesTheDesignFrom120PixelsPerInch)
     EXPECT_EQ(font.lfHeight, static_cast<LONG>(-::MulDiv(15, static_cast<int>(dpi), 120)));
 }
 
-TEST(Win32FormView, TheFormsOwnKeysGoToTheCoreAndNowhereElse)
-{
-    const struct
-    {
-        const char* Name;
-        int Control;
-        WPARAM Key;
-        bool Shift;
-        std::string Reported;
-    } cases[] = {
-        {"Tab in the edit box", KEdit, VK_TAB, false, "key 1 Tab"},
-        {"Shift+Tab", KEdit, VK_TAB, true, "key 1 ShiftTab"},
-        {"Enter in the edit box", KEdit, VK_RETURN, false, "key 1 Enter"},
-        {"Enter on a button", KCancel, VK_RETURN, false, "key 3 Enter"},
-        {"Escape", KCombo, VK_ESCAPE, false, "key 4 Escape"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TViewFixture f;
-        f.ShowAndSettle();
-        f.View.SetFocus(c.Control);
-        f.Events.Log.clear();
-        f.Press(c.Control, c.Key, c.Shift);
-        EXPECT_EQ(f.Events.Log, std::vector<std::string>{c.Reported});
-        // No native navigation: the focus stays, the edit box keeps its text, nothing is clicked.
-        EXPECT_EQ(::GetFocus(), f.Of(c.Control));
-        EXPECT_EQ(TextOf(f.Of(KEdit)), L"初め");
-    }
-}
-
-TEST(Win32FormView, ReportsOnlyWhatTheUserDoes)
-{
-    TViewFixture f;
-    f.ShowAndSettle();
-    f.Events.Log.clear();
-    f.View.SetText(KEdit, "set by the core");
-    f.View.SetItemIndex(KCombo, 1);
-    EXPECT_EQ(f.Events.Log, std::vector<std::string>{});
-
-    f.View.SetFocus(KEdit);
-    ::SendMessageW(f.Of(KEdit), EM_SETSEL, 15, 15);
-    ::SendMessageW(f.Of(KEdit), WM_CHAR, L'日', 0);
-    ::SendMessageW(f.Of(KCombo), WM_KEYDOWN, VK_DOWN, 0);
-    ::SendMessageW(f.Of(KCancel), BM_CLICK, 0, 0);
-    EXPECT_TRUE(f.Events.Has("focus 1"));
-    EXPECT_TRUE(f.Events.Has("edited 1 set by the core日"));
-    EXPECT_TRUE(f.Events.Has("picked 4 2"));
-    EXPECT_TRUE(f.Events.Has("click 3"));
-}
-
-TEST(Win32FormView, AnIndexOutsideTheItemsShowsNone)
-{
-    TViewFixture f;
-    for (const int index : {3, -1, 99}) {
-        SCOPED_TRACE(std::to_string(index));
-        f.View.SetItemIndex(KCombo, 0);
-        f.View.SetItemIndex(KCombo, index);
-        EXPECT_EQ(::SendMessageW(f.Of(KCombo), CB_GETCURSEL, 0, 0), CB_ERR);
-    }
-}
-
-TEST(Win32FormView, CloseBoxOnlyAsks)
-{
-    TViewFixture f;
-    f.ShowAndSettle();
-    ::SendMessageW(f.View.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(f.Events.Has("close"));
-    EXPECT_TRUE(::IsWindow(f.View.Handle()));
-    EXPECT_TRUE(::IsWindowVisible(f.View.Handle()));
-}
-
 TEST(Win32FormView, ShowingActivatesAndMovingReportsDesignBounds)
 {
     for (const bool clientSize : {false, true}) {
@@ -289,36 +169,8 @@ TEST(Win32FormView, ShowingActivatesAndMovingReportsDesignBounds)
                        SWP_NOSIZE | SWP_NOZORDER);
         EXPECT_TRUE(f.Events.Has("moved"));
         // In the measure SetBounds takes, so that the form comes back where and as large as it was.
-        EXPECT_TRUE(f.Events.LastBounds == (TRect{200, 160, 300, 240}));
+        EXPECT_TRUE(f.Events.LastMoved == (TRect{200, 160, 300, 240}));
     }
-}
-
-TEST(Win32FormView, ModalShowingDisablesTheProgramsOtherVisibleWindows)
-{
-    TViewFixture f;
-    TRecordedEvents otherEvents;
-    TWin32FormView other(::GetModuleHandleW(nullptr), f.Platform.Platform.Win32Windows().ApplicationWindow(), Form(),
-                         otherEvents);
-    TRecordingWindow hidden(f.Platform.Platform.Windows());
-    other.Show(false);
-    f.View.Show(true);
-    EXPECT_FALSE(::IsWindowEnabled(other.Handle()));
-    EXPECT_TRUE(::IsWindowEnabled(f.View.Handle()));
-    // The tray icon's and the menu's hidden windows keep working.
-    EXPECT_TRUE(::IsWindowEnabled(ToHwnd(hidden.Handle())));
-    EXPECT_TRUE(::IsWindowEnabled(f.Platform.Platform.Win32Windows().MenuOwner()));
-    f.View.Hide();
-    EXPECT_TRUE(::IsWindowEnabled(other.Handle()));
-    EXPECT_FALSE(::IsWindowVisible(f.View.Handle()));
-}
-
-TEST(Win32FormView, AFaultyReportStaysInsideTheWindowProcedure)
-{
-    TViewFixture f;
-    f.Events.ThrowOnPick = true;
-    ::SendMessageW(f.Of(KCombo), WM_KEYDOWN, VK_DOWN, 0);
-    EXPECT_TRUE(f.Events.Has("picked 4 0"));
-    EXPECT_TRUE(::IsWindow(f.View.Handle()));
 }
 
 } // namespace quillbox::win32::test

@@ -1,0 +1,136 @@
+// The Windows views under the form view contract, under wine64.
+
+#include "TestWindows.h"
+#include "contract/FormViewContract.h"
+
+#include "platform/win32/MessageLoop.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32Dpi.h"
+#include "platform/win32/Win32FormView.h"
+
+#include <chrono>
+#include <thread>
+
+namespace quillbox::test {
+namespace {
+
+using quillbox::win32::DispatchWaitingMessages;
+using quillbox::win32::TWin32FormView;
+
+class TWin32ViewDriver final : public IViewDriver
+{
+public:
+    IForms& Forms() override { return FPlatform.Platform.Forms(); }
+    bool WaitFor(const std::function<bool()>& done) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            DispatchWaitingMessages();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void Settle() override
+    {
+        DispatchWaitingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        DispatchWaitingMessages();
+    }
+    int Tolerance() const override { return 2; }
+
+    void Click(IFormView& view, int control) override
+    {
+        // A press and a release on the button: it takes the focus, then reports the click.
+        ::SendMessageW(Handle(view, control), BM_CLICK, 0, 0);
+    }
+    void Type(IFormView& view, int control, const std::string& text) override
+    {
+        const HWND edit = Handle(view, control);
+        ::SendMessageW(edit, EM_SETSEL, win32::ToWParam(~0u), -1);
+        for (const wchar_t ch : win32::Utf8ToWide(text))
+            ::SendMessageW(edit, WM_CHAR, ch, 1);
+    }
+    void Pick(IFormView& view, int control, int item) override
+    {
+        // The arrow keys on the closed list pick the next or the previous item, as the user does.
+        const HWND list = Handle(view, control);
+        for (int step = 0; step < 16; ++step) {
+            const auto current = static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
+            if (current == item)
+                break;
+            ::SendMessageW(list, WM_KEYDOWN, current < item ? VK_DOWN : VK_UP, 0);
+        }
+    }
+    void Press(IFormView& view, int control, TKey key) override
+    {
+        static const WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB, VK_TAB};
+        // As the keyboard driver queues it, with Shift held for Shift+Tab.
+        BYTE state[256] = {};
+        state[VK_SHIFT] = key == TKey::ShiftTab ? 0x80 : 0;
+        ::SetKeyboardState(state);
+        ::PostMessageW(Handle(view, control), WM_KEYDOWN, keys[static_cast<int>(key)], 1);
+        DispatchWaitingMessages();
+        state[VK_SHIFT] = 0;
+        ::SetKeyboardState(state);
+    }
+    void CloseBox(IFormView& view) override { ::SendMessageW(Win32(view).Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+    std::string Text(IFormView& view, int control) override
+    {
+        const HWND wnd = Handle(view, control);
+        std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(wnd)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(::GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
+        return win32::WideToUtf8(text);
+    }
+    int ItemIndex(IFormView& view, int control) override
+    {
+        return static_cast<int>(::SendMessageW(Handle(view, control), CB_GETCURSEL, 0, 0));
+    }
+    int ItemHeight(IFormView& view, int control) override
+    {
+        const auto height = static_cast<int>(::SendMessageW(Handle(view, control), CB_GETITEMHEIGHT, 0, 0));
+        return win32::ScaleToDesign(height, win32::DpiOfWindow(Win32(view).Handle()));
+    }
+    TRect ControlBounds(IFormView& view, int control) override
+    {
+        const HWND wnd = Handle(view, control);
+        RECT rect{};
+        ::GetWindowRect(wnd, &rect);
+        ::MapWindowPoints(nullptr, ::GetParent(wnd), reinterpret_cast<POINT*>(&rect), 2);
+        const UINT dpi = win32::DpiOfWindow(Win32(view).Handle());
+        return {win32::ScaleToDesign(rect.left, dpi), win32::ScaleToDesign(rect.top, dpi),
+                win32::ScaleToDesign(rect.right - rect.left, dpi), win32::ScaleToDesign(rect.bottom - rect.top, dpi)};
+    }
+    bool Visible(IFormView& view) override { return ::IsWindowVisible(Win32(view).Handle()) != FALSE; }
+    bool Enabled(IFormView& view) override { return ::IsWindowEnabled(Win32(view).Handle()) != FALSE; }
+    int Focused(IFormView& view) override
+    {
+        const HWND focus = ::GetFocus();
+        for (int i = 0; Win32(view).ControlHandle(i) != nullptr; ++i)
+            if (Win32(view).ControlHandle(i) == focus)
+                return i;
+        return -1;
+    }
+    bool Owned(IFormView& view) override
+    {
+        return ::GetWindow(Win32(view).Handle(), GW_OWNER) == FPlatform.Platform.Win32Windows().ApplicationWindow();
+    }
+
+private:
+    static TWin32FormView& Win32(IFormView& view) { return static_cast<TWin32FormView&>(view); }
+    static HWND Handle(IFormView& view, int control) { return Win32(view).ControlHandle(control); }
+
+    win32::test::TPlatformFixture FPlatform;
+};
+
+} // namespace
+
+std::unique_ptr<IViewDriver> MakeViewDriver()
+{
+    return std::make_unique<TWin32ViewDriver>();
+}
+
+} // namespace quillbox::test
