@@ -1,8 +1,10 @@
 #include "ClosedFiles.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace quillbox::win32::bench {
@@ -40,15 +42,22 @@ std::vector<TClosedFile> TClosedFiles::Wait(TClock::duration timeout)
     const bool read = ::GetOverlappedResult(FDirectory.Get(), &FOverlapped, &bytes, FALSE) != FALSE;
     std::vector<std::wstring> names;
     if (read && bytes > 0) {
-        for (std::size_t at = 0;;) {
-            const auto* info =
-                reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(reinterpret_cast<const char*>(FBuffer.data()) + at);
-            if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_MODIFIED ||
-                info->Action == FILE_ACTION_RENAMED_NEW_NAME)
-                names.emplace_back(info->FileName, info->FileNameLength / sizeof(wchar_t));
-            if (info->NextEntryOffset == 0)
+        // Entries are copied out byte by byte: Wine does not always place them DWORD-aligned.
+        const char* const data = reinterpret_cast<const char*>(FBuffer.data());
+        constexpr std::size_t KHeader = offsetof(FILE_NOTIFY_INFORMATION, FileName);
+        for (std::size_t at = 0; at + KHeader <= bytes;) {
+            FILE_NOTIFY_INFORMATION info{};
+            std::memcpy(&info, data + at, KHeader);
+            if ((info.Action == FILE_ACTION_ADDED || info.Action == FILE_ACTION_MODIFIED ||
+                 info.Action == FILE_ACTION_RENAMED_NEW_NAME) &&
+                at + KHeader + info.FileNameLength <= bytes) {
+                std::wstring name(info.FileNameLength / sizeof(wchar_t), L'\0');
+                std::memcpy(name.data(), data + at + KHeader, name.size() * sizeof(wchar_t));
+                names.push_back(std::move(name));
+            }
+            if (info.NextEntryOffset == 0)
                 break;
-            at += info->NextEntryOffset;
+            at += info.NextEntryOffset;
         }
     }
     // Listening again before the files are read: changes made meanwhile are kept for the next Wait.
