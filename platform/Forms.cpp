@@ -252,19 +252,18 @@ void TForm::Activate()
         OnActivate(this);
 }
 
+// Every report of the view passes here: what a handler raises goes to the error report, and the
+// program goes on. Without an application to report it, or for what is no std::exception, the
+// program ends (the function is noexcept).
 template <class F>
 void TForm::Guarded(F&& handler) noexcept
 {
     try {
-        try {
-            handler();
-        } catch (const std::exception& e) {
-            if (Application == nullptr)
-                throw;
-            Application->HandleException(e);
-        }
-    } catch (...) {
-        std::terminate();
+        handler();
+    } catch (const std::exception& e) {
+        if (Application == nullptr)
+            std::terminate();
+        Application->HandleException(e);
     }
 }
 
