@@ -1,6 +1,7 @@
 #include "platform/posix/ErrnoMap.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Registry.h"
 
 #include <cerrno>
 
@@ -44,6 +45,13 @@ int OsCodeFromErrno(int err, TErrnoContext context)
     default:
         return oscode::GenFailure;
     }
+}
+
+long RegStatusFromErrno(int err, TErrnoContext context)
+{
+    if (context == TErrnoContext::Lookup || OsCodeFromErrno(err, context) == oscode::AccessDenied)
+        return regstatus::AccessDenied;
+    return regstatus::WriteFault;
 }
 
 void RaiseInOutError(int err, TErrnoContext context)

@@ -11,6 +11,11 @@ enum class TErrnoContext { Lookup, Create };
 // message on both platforms.
 int OsCodeFromErrno(int err, TErrnoContext context);
 
+// The status a registry call gives when its backing file could not be read (Lookup) or written (Create).
+// As RegOpenKeyEx reports a hive it cannot load, every failed read is AccessDenied; a write is AccessDenied
+// when it is refused as OsCodeFromErrno says, and otherwise WriteFault.
+long RegStatusFromErrno(int err, TErrnoContext context);
+
 // Raises EInOutError for `err`.
 [[noreturn]] void RaiseInOutError(int err, TErrnoContext context);
 

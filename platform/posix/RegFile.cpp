@@ -1,7 +1,10 @@
 #include "platform/posix/RegFile.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace quillbox::posix {
 
@@ -14,101 +17,69 @@ constexpr std::string_view HexDigits = "0123456789abcdef";
 // Continued hex lines are wrapped so that no line, with its trailing "\", is wider than this.
 constexpr std::size_t WrapColumn = 80;
 
-bool IsControl(unsigned char c)
-{
-    return c < 0x20 || c == 0x7f;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// Registry names compare case-insensitively in ASCII only; other bytes compare exactly.
-std::string Lower(std::string_view s)
-{
-    std::string result(s);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsBlank(s.front()))
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
 }
 
 bool ConsumeNoCase(std::string_view& s, std::string_view prefix)
 {
-    if (s.size() < prefix.size() || Lower(s.substr(0, prefix.size())) != prefix)
+    if (!EqualNoCase(s.substr(0, prefix.size()), prefix))
         return false;
     s.remove_prefix(prefix.size());
     return true;
 }
 
-int HexValue(char c)
+// Reads the two hex digits at the start of s as one byte.
+bool ReadHexByte(std::string_view s, char& byte)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    unsigned char value = 0;
+    if (s.size() < 2 || std::from_chars(s.data(), s.data() + 2, value, 16).ptr != s.data() + 2)
+        return false;
+    byte = static_cast<char>(value);
+    return true;
 }
 
 // Reads 1 to 8 hex digits making up all of s.
 bool ParseHex32(std::string_view s, std::uint32_t& result)
 {
-    if (s.empty() || s.size() > 8)
-        return false;
-    result = 0;
-    for (char c : s) {
-        const int digit = HexValue(c);
-        if (digit < 0)
-            return false;
-        result = (result << 4) | static_cast<std::uint32_t>(digit);
-    }
-    return true;
+    const char* end = s.data() + s.size();
+    const auto [stop, error] = std::from_chars(s.data(), end, result, 16);
+    return error == std::errc() && stop == end && s.size() <= 8;
 }
 
 // Whether text can be written between quotes and read back unchanged: well-formed UTF-8 (no overlong
-// forms, surrogates or code points past U+10FFFF) without control characters, which a text editor
-// would show ambiguously or a line split would break.
+// forms, surrogates or code points past U+10FFFF) without the control characters a name may not hold
+// either, which a text editor would show ambiguously or a line split would break.
 bool IsPlainText(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
+    if (!TRegFileTree::IsValidValueName(text))
+        return false;
+    for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            if (IsControl(c))
-                return false;
             ++i;
             continue;
         }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xbf; // bounds of the second byte
-        if (c >= 0xc2 && c <= 0xdf)
-            length = 2;
-        else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            if (c == 0xe0)
-                low = 0xa0;
-            else if (c == 0xed)
-                high = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            if (c == 0xf0)
-                low = 0x90;
-            else if (c == 0xf4)
-                high = 0x8f;
-        } else
+        // The length of the sequence c starts, and the bounds of its second byte (RFC 3629, section 4).
+        std::size_t length = 4;
+        unsigned char low = 0x80, high = 0xbf;
+        if (c < 0xc2 || c > 0xf4)
             return false;
+        if (c <= 0xdf) {
+            length = 2;
+        } else if (c <= 0xef) {
+            length = 3;
+            low = c == 0xe0 ? 0xa0 : low;
+            high = c == 0xed ? 0x9f : high;
+        } else {
+            low = c == 0xf0 ? 0x90 : low;
+            high = c == 0xf4 ? 0x8f : high;
+        }
         if (text.size() - i < length)
             return false;
         for (std::size_t k = 1; k < length; ++k) {
@@ -132,20 +103,10 @@ void AppendQuoted(std::string& out, std::string_view text)
     out += '"';
 }
 
-void AppendHexByte(std::string& out, unsigned char byte)
+void AppendHexByte(std::string& out, char byte)
 {
-    out += HexDigits[byte >> 4];
-    out += HexDigits[byte & 0xf];
-}
-
-std::string HexNumber(std::uint32_t n)
-{
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), HexDigits[n & 0xf]);
-        n >>= 4;
-    } while (n != 0);
-    return digits;
+    out += HexDigits[static_cast<unsigned char>(byte) >> 4];
+    out += HexDigits[static_cast<unsigned char>(byte) & 0xf];
 }
 
 void AppendValue(std::string& out, const TRegFileValue& value)
@@ -162,344 +123,198 @@ void AppendValue(std::string& out, const TRegFileValue& value)
     } else if (value.Type == TRegType::Dword && value.Data.size() == 4) {
         line += "dword:";
         for (std::size_t i = 4; i-- > 0;)
-            AppendHexByte(line, static_cast<unsigned char>(value.Data[i]));
+            AppendHexByte(line, value.Data[i]);
     } else {
-        if (value.Type == TRegType::Binary)
-            line += "hex:";
-        else
-            line += "hex(" + HexNumber(static_cast<std::uint32_t>(value.Type)) + "):";
+        line += "hex";
+        if (value.Type != TRegType::Binary) {
+            char digits[8];
+            const auto end = std::to_chars(digits, digits + 8, static_cast<std::uint32_t>(value.Type), 16).ptr;
+            line += '(' + std::string(digits, end) + ')';
+        }
+        line += ':';
         for (std::size_t i = 0; i < value.Data.size(); ++i) {
             const bool last = i + 1 == value.Data.size();
-            const std::size_t width = last ? 2 : 3;
-            if (line.size() + width + 1 > WrapColumn && line != "  ") {
-                out += line;
-                out += "\\\n";
+            if (line.size() + (last ? 2 : 3) + 1 > WrapColumn && line != "  ") {
+                out += line + "\\\n";
                 line = "  ";
             }
-            AppendHexByte(line, static_cast<unsigned char>(value.Data[i]));
+            AppendHexByte(line, value.Data[i]);
             if (!last)
                 line += ',';
         }
     }
-    out += line;
-    out += '\n';
+    out += line + '\n';
 }
 
-// A listed path, in its own spelling, that equals `lowered` or lies below it; null if none does. Listed
-// paths below a prefix sort right after prefix + "\" in the index.
-const std::string* ListedAtOrBelow(const std::map<std::string, std::size_t>& index,
-                                   const std::vector<TRegFileKey>& keys, const std::string& lowered)
+// The lines of a file, without their line end ("\n" or "\r\n") and with blanks trimmed at both ends. A final
+// line end ends the last line; it does not start an empty one.
+std::vector<std::string_view> SplitLines(std::string_view text)
 {
-    if (const auto it = index.find(lowered); it != index.end())
-        return &keys[it->second].Path();
-    const std::string prefix = lowered + '\\';
-    const auto it = index.lower_bound(prefix);
-    if (it != index.end() && it->first.starts_with(prefix))
-        return &keys[it->second].Path();
-    return nullptr;
+    std::vector<std::string_view> lines;
+    do {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back(Trim(line));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    } while (!text.empty());
+    return lines;
 }
 
-// Hands out the lines of a file one by one, without their line end ("\n" or "\r\n") and with blanks
-// trimmed at both ends, counting them from 1.
-class TLineReader
+// The lines of a file and the one being read: Lines[At] is line At + 1.
+struct TLines
 {
-public:
-    explicit TLineReader(std::string_view text) : FRest(text) {}
-
-    bool Next(std::string_view& line)
-    {
-        // A final line end ends the last line; it does not start an empty one.
-        if (FAtEnd || (FRest.empty() && FNumber > 0))
-            return false;
-        const std::size_t end = FRest.find('\n');
-        std::string_view raw = FRest.substr(0, end);
-        if (end == std::string_view::npos)
-            FAtEnd = true;
-        else
-            FRest.remove_prefix(end + 1);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        line = Trim(raw);
-        ++FNumber;
-        return true;
-    }
-
-    std::size_t Number() const noexcept { return FNumber; }
-
-private:
-    std::string_view FRest;
-    std::size_t FNumber = 0;
-    bool FAtEnd = false;
+    std::vector<std::string_view> Lines;
+    std::size_t At = 0;
 };
 
-class TRegFileParser
+// Reads a quoted string at the start of s, leaving s after its closing quote; an error message on failure.
+const char* ReadQuoted(std::string_view& s, std::string& result)
 {
-public:
-    TRegFileParser(std::string_view text, TRegParseError& error) : FLines(text), FError(error) {}
-
-    bool Run()
-    {
-        std::string_view line;
-        while (FLines.Next(line)) {
-            if (FLines.Number() == 1 && line == VersionLine)
-                continue;
-            if (line.empty() || line.front() == ';')
-                continue;
-            bool ok = false;
-            if (line.front() == '[')
-                ok = ParseHeader(line);
-            else if (line.front() == '"' || line.front() == '@')
-                ok = ParseValue(line);
-            else
-                ok = Fail(FLines.Number(), "unrecognized line");
-            if (!ok)
-                return false;
+    result.clear();
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (s[i] == '"') {
+            s.remove_prefix(i + 1);
+            return nullptr;
         }
-        return true;
-    }
-
-    TRegFileTree& Tree() noexcept { return FTree; }
-
-private:
-    bool Fail(std::size_t line, const char* message)
-    {
-        FError.Line = line;
-        FError.Message = message;
-        return false;
-    }
-
-    bool ParseHeader(std::string_view line)
-    {
-        if (line.size() < 2 || line.back() != ']')
-            return Fail(FLines.Number(), "malformed key header");
-        const std::string_view path = line.substr(1, line.size() - 2);
-        if (!path.empty() && path.front() == '-')
-            return Fail(FLines.Number(), "key deletion is not supported");
-        FKey = FTree.AddKey(path);
-        if (FKey == nullptr)
-            return Fail(FLines.Number(), "malformed key header");
-        return true;
-    }
-
-    // Reads a quoted string at the start of s, leaving s after its closing quote.
-    bool ParseQuoted(std::string_view& s, std::string& result)
-    {
-        result.clear();
-        for (std::size_t i = 1; i < s.size(); ++i) {
-            if (s[i] == '"') {
-                s.remove_prefix(i + 1);
-                return true;
-            }
-            if (s[i] == '\\') {
-                if (i + 1 == s.size())
-                    break;
-                if (s[i + 1] != '\\' && s[i + 1] != '"')
-                    return Fail(FLines.Number(), "invalid escape in quoted string");
-                ++i;
-            }
-            result += s[i];
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            if (s[i + 1] != '\\' && s[i + 1] != '"')
+                return "invalid escape in quoted string";
+            ++i;
+        } else if (s[i] == '\\') {
+            break;
         }
-        return Fail(FLines.Number(), "unterminated quoted string");
+        result += s[i];
+    }
+    return "unterminated quoted string";
+}
+
+// Reads comma-separated bytes that go on over following lines while a line ends with "\". On failure,
+// gives the message and sets line to where the data go wrong.
+const char* ReadHexData(std::string_view segment, TLines& lines, std::string& data, std::size_t& line)
+{
+    std::string joined;
+    std::vector<std::pair<std::size_t, std::size_t>> lineStarts; // offset in joined -> line number
+    for (;;) {
+        lineStarts.emplace_back(joined.size(), lines.At + 1);
+        if (!segment.ends_with('\\')) {
+            joined += segment;
+            break;
+        }
+        joined += Trim(segment.substr(0, segment.size() - 1));
+        if (lines.At + 1 == lines.Lines.size()) {
+            line = lines.At + 1;
+            return "value continues past the end of the file";
+        }
+        segment = lines.Lines[++lines.At];
     }
 
-    bool ParseValue(std::string_view line)
-    {
-        const std::size_t valueLine = FLines.Number();
-        if (FKey == nullptr)
-            return Fail(valueLine, "value before any key header");
-        std::string name;
-        if (line.front() == '@')
-            line.remove_prefix(1);
-        else if (!ParseQuoted(line, name))
-            return false;
-        line = Trim(line);
-        if (line.empty() || line.front() != '=')
-            return Fail(valueLine, "expected '=' after value name");
-        line = Trim(line.substr(1));
-
-        TRegType type = TRegType::Sz;
-        std::string data;
-        if (!line.empty() && line.front() == '"') {
-            if (!ParseQuoted(line, data))
-                return false;
-            if (!line.empty())
-                return Fail(valueLine, "unexpected text after value");
-        } else if (ConsumeNoCase(line, "dword:")) {
-            std::uint32_t number = 0;
-            if (!ParseHex32(line, number))
-                return Fail(valueLine, "invalid dword value");
-            type = TRegType::Dword;
-            for (int i = 0; i < 4; ++i)
-                data += static_cast<char>((number >> (8 * i)) & 0xff);
-        } else if (ConsumeNoCase(line, "hex")) {
-            std::uint32_t number = static_cast<std::uint32_t>(TRegType::Binary);
-            if (!line.empty() && line.front() == '(') {
-                const std::size_t close = line.find(')');
-                if (close == std::string_view::npos || !ParseHex32(line.substr(1, close - 1), number))
-                    return Fail(valueLine, "invalid hex value type");
-                line.remove_prefix(close + 1);
-            }
-            if (line.empty() || line.front() != ':')
-                return Fail(valueLine, "invalid hex value type");
-            line.remove_prefix(1);
-            type = static_cast<TRegType>(number);
-            if (!ParseHexData(line, data))
-                return false;
-        } else if (line == "-") {
-            return Fail(valueLine, "value deletion is not supported");
-        } else {
-            return Fail(valueLine, "unknown value type");
-        }
-
-        if (!FKey->SetValue(name, type, std::move(data)))
-            return Fail(valueLine, "control character in value name");
-        return true;
+    std::size_t pos = 0;
+    for (char byte = 0; ReadHexByte(std::string_view(joined).substr(pos), byte);) {
+        data += byte;
+        pos += 2;
+        if (pos == joined.size() || joined[pos] != ',')
+            break;
+        ++pos;
     }
+    if (pos == joined.size() && !joined.ends_with(','))
+        return nullptr;
+    for (const auto& [offset, number] : lineStarts)
+        if (offset <= pos)
+            line = number;
+    return "invalid hex data";
+}
 
-    // Reads comma-separated bytes that go on over following lines while a line ends with "\".
-    bool ParseHexData(std::string_view segment, std::string& data)
-    {
-        std::string joined;
-        std::vector<std::pair<std::size_t, std::size_t>> lineStarts; // offset in joined -> line number
-        for (;;) {
-            lineStarts.emplace_back(joined.size(), FLines.Number());
-            if (segment.empty() || segment.back() != '\\') {
-                joined += segment;
-                break;
-            }
-            segment.remove_suffix(1);
-            joined += Trim(segment);
-            if (!FLines.Next(segment))
-                return Fail(FLines.Number(), "value continues past the end of the file");
-        }
-
-        if (joined.empty())
-            return true;
-        std::size_t pos = 0;
-        while (pos < joined.size()) {
-            const int high = pos + 1 < joined.size() ? HexValue(joined[pos]) : -1;
-            const int low = high >= 0 ? HexValue(joined[pos + 1]) : -1;
-            if (low < 0)
-                break;
-            data += static_cast<char>((high << 4) | low);
-            pos += 2;
-            if (pos == joined.size())
-                return true;
-            if (joined[pos] != ',')
-                break;
-            ++pos;
-        }
-        std::size_t line = lineStarts.front().second;
-        for (const auto& [offset, number] : lineStarts)
-            if (offset <= pos)
-                line = number;
-        return Fail(line, "invalid hex data");
+// Reads the data of a value, the text after its "="; an error message on failure, with line set.
+const char* ReadData(std::string_view s, TLines& lines, TRegType& type, std::string& data, std::size_t& line)
+{
+    type = TRegType::Sz;
+    if (s.starts_with('"')) {
+        if (const char* error = ReadQuoted(s, data))
+            return error;
+        return s.empty() ? nullptr : "unexpected text after value";
     }
+    std::uint32_t number = 0;
+    if (ConsumeNoCase(s, "dword:")) {
+        if (!ParseHex32(s, number))
+            return "invalid dword value";
+        type = TRegType::Dword;
+        for (int i = 0; i < 4; ++i)
+            data += static_cast<char>((number >> (8 * i)) & 0xff);
+        return nullptr;
+    }
+    if (ConsumeNoCase(s, "hex")) {
+        number = static_cast<std::uint32_t>(TRegType::Binary);
+        if (s.starts_with('(')) {
+            const std::size_t close = s.find(')');
+            if (close == std::string_view::npos || !ParseHex32(s.substr(1, close - 1), number))
+                return "invalid hex value type";
+            s.remove_prefix(close + 1);
+        }
+        if (!s.starts_with(':'))
+            return "invalid hex value type";
+        type = static_cast<TRegType>(number);
+        return ReadHexData(s.substr(1), lines, data, line);
+    }
+    return s == "-" ? "value deletion is not supported" : "unknown value type";
+}
 
-    TLineReader FLines;
-    TRegParseError& FError;
-    TRegFileTree FTree;
-    TRegFileKey* FKey = nullptr; // the key of the last header; stays valid until the next AddKey
-};
+// Reads the value line s into key; an error message on failure, with line set.
+const char* ReadValue(std::string_view s, TLines& lines, TRegFileKey* key, std::size_t& line)
+{
+    if (key == nullptr)
+        return "value before any key header";
+    std::string name;
+    if (s.starts_with('@'))
+        s.remove_prefix(1);
+    else if (const char* error = ReadQuoted(s, name))
+        return error;
+    s = Trim(s);
+    if (!s.starts_with('='))
+        return "expected '=' after value name";
+    TRegType type = TRegType::None;
+    std::string data;
+    if (const char* error = ReadData(Trim(s.substr(1)), lines, type, data, line))
+        return error;
+    return key->SetValue(name, type, std::move(data)) ? nullptr : "control character in value name";
+}
 
 } // namespace
 
-const TRegFileValue* TRegFileKey::FindValue(std::string_view name) const
-{
-    const auto it = FIndex.find(Lower(name));
-    return it == FIndex.end() ? nullptr : &FValues[it->second];
-}
-
-bool TRegFileKey::SetValue(std::string_view name, TRegType type, std::string data)
-{
-    if (!TRegFileTree::IsValidValueName(name))
-        return false;
-    std::string lowered = Lower(name);
-    if (const auto it = FIndex.find(lowered); it != FIndex.end()) {
-        FValues[it->second].Type = type;
-        FValues[it->second].Data = std::move(data);
-        return true;
-    }
-    FValues.push_back({std::string(name), type, std::move(data)});
-    FIndex.emplace(std::move(lowered), FValues.size() - 1);
-    return true;
-}
-
-const TRegFileKey* TRegFileTree::FindKey(std::string_view path) const
-{
-    const auto it = FIndex.find(Lower(path));
-    return it == FIndex.end() ? nullptr : &FKeys[it->second];
-}
-
-TRegFileKey* TRegFileTree::FindKey(std::string_view path)
-{
-    return const_cast<TRegFileKey*>(std::as_const(*this).FindKey(path));
-}
-
-bool TRegFileTree::KeyExists(std::string_view path) const
-{
-    return ListedAtOrBelow(FIndex, FKeys, Lower(path)) != nullptr;
-}
-
-TRegFileKey* TRegFileTree::AddKey(std::string_view path)
-{
-    if (!IsValidKeyPath(path))
-        return nullptr;
-    std::string lowered = Lower(path);
-    if (const auto it = FIndex.find(lowered); it != FIndex.end())
-        return &FKeys[it->second];
-
-    // Take the spelling of the deepest level that exists already; lowering keeps byte positions.
-    std::string spelled(path);
-    for (std::size_t length = lowered.size(); length != std::string::npos;
-         length = length == 0 ? std::string::npos : lowered.rfind('\\', length - 1)) {
-        if (const std::string* existing = ListedAtOrBelow(FIndex, FKeys, lowered.substr(0, length))) {
-            spelled.replace(0, length, *existing, 0, length);
-            break;
-        }
-    }
-    FKeys.emplace_back(std::move(spelled));
-    FIndex.emplace(std::move(lowered), FKeys.size() - 1);
-    return &FKeys.back();
-}
-
-bool TRegFileTree::IsValidKeyPath(std::string_view path)
-{
-    if (path.empty() || path.front() == '-')
-        return false;
-    std::size_t levelLength = 0;
-    for (char c : path) {
-        if (c == '\\') {
-            if (levelLength == 0)
-                return false;
-            levelLength = 0;
-        } else if (IsControl(static_cast<unsigned char>(c))) {
-            return false;
-        } else {
-            ++levelLength;
-        }
-    }
-    return levelLength != 0;
-}
-
-bool TRegFileTree::IsValidValueName(std::string_view name)
-{
-    for (char c : name)
-        if (IsControl(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
-
 bool ParseRegFile(std::string_view text, TRegFileTree& tree, TRegParseError& error)
 {
+    tree = TRegFileTree();
     if (text.starts_with(Utf8Bom))
         text.remove_prefix(Utf8Bom.size());
-    TRegFileParser parser(text, error);
-    if (!parser.Run()) {
-        tree = TRegFileTree();
-        return false;
+    TLines lines{SplitLines(text)};
+    TRegFileTree parsed;
+    TRegFileKey* key = nullptr; // the key of the last header; stays valid until the next AddKey
+    for (; lines.At < lines.Lines.size(); ++lines.At) {
+        const std::string_view line = lines.Lines[lines.At];
+        if ((lines.At == 0 && line == VersionLine) || line.empty() || line.starts_with(';'))
+            continue;
+        std::size_t errorLine = lines.At + 1;
+        const char* message = nullptr;
+        if (line.starts_with('[')) {
+            const std::string_view path = line.substr(1, line.size() - 2);
+            if (line.size() < 2 || !line.ends_with(']'))
+                message = "malformed key header";
+            else if (path.starts_with('-'))
+                message = "key deletion is not supported";
+            else if ((key = parsed.AddKey(path)) == nullptr)
+                message = "malformed key header";
+        } else if (line.starts_with('"') || line.starts_with('@')) {
+            message = ReadValue(line, lines, key, errorLine);
+        } else {
+            message = "unrecognized line";
+        }
+        if (message != nullptr) {
+            error = {errorLine, message};
+            return false;
+        }
     }
-    tree = std::move(parser.Tree());
+    tree = std::move(parsed);
     return true;
 }
 
@@ -508,9 +323,7 @@ std::string SerializeRegFile(const TRegFileTree& tree)
     std::string out(VersionLine);
     out += "\n\n";
     for (const TRegFileKey& key : tree.Keys()) {
-        out += '[';
-        out += key.Path();
-        out += "]\n";
+        out += '[' + key.Path() + "]\n";
         for (const TRegFileValue& value : key.Values())
             AppendValue(out, value);
         out += '\n';

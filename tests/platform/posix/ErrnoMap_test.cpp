@@ -39,6 +39,27 @@ TEST(ErrnoMap, GivesTheWindowsCodeOfTheSameMeaning)
     }
 }
 
+// A registry call that cannot read its file is refused; one that cannot write it is refused when the system
+// refuses the write, and otherwise a write fault.
+TEST(ErrnoMap, GivesTheRegistryStatusOfAFailedReadOrWrite)
+{
+    const struct
+    {
+        int Errno;
+        TErrnoContext Context;
+        long Status;
+    } cases[] = {
+        {EACCES, TErrnoContext::Lookup, 5},  {EIO, TErrnoContext::Lookup, 5},      {EISDIR, TErrnoContext::Lookup, 5},
+        {EACCES, TErrnoContext::Create, 5},  {EPERM, TErrnoContext::Create, 5},    {EROFS, TErrnoContext::Create, 5},
+        {ENOSPC, TErrnoContext::Create, 29}, {ENOTDIR, TErrnoContext::Create, 29}, {EIO, TErrnoContext::Create, 29},
+        {EINVAL, TErrnoContext::Create, 29},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Errno);
+        EXPECT_EQ(RegStatusFromErrno(c.Errno, c.Context), c.Status);
+    }
+}
+
 // The codes the real calls give for the failures a capture meets.
 class PosixFileSystemTest : public ::testing::Test
 {
