@@ -31,10 +31,7 @@ public:
     void Settle() override { ProcessEventsFor(std::chrono::milliseconds(20)); }
     int Tolerance() const override { return 2; }
 
-    void Click(IFormView& view, int control) override
-    {
-        QTest::mouseClick(Qt(view).Control(control), Qt::LeftButton);
-    }
+    void Click(IFormView& view, int control) override { QTest::mouseClick(Qt(view).Control(control), Qt::LeftButton); }
     void Type(IFormView& view, int control, const std::string& text) override
     {
         // QTest::keyClicks aborts on text outside Latin-1; a key event carrying the text is what a
@@ -61,7 +58,8 @@ public:
         {
             Qt::Key Key;
             Qt::KeyboardModifiers Modifiers;
-        } const keys[] = {{Qt::Key_Return, {}}, {Qt::Key_Escape, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+        } const keys[] = {
+            {Qt::Key_Return, {}}, {Qt::Key_Escape, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}};
         const auto& pressed = keys[static_cast<int>(key)];
         QTest::keyClick(Qt(view).Control(control), pressed.Key, pressed.Modifiers);
     }
