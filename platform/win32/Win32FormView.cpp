@@ -108,8 +108,6 @@ TWin32FormView::~TWin32FormView()
 
 void TWin32FormView::Show()
 {
-    // A new showing starts from the core's choice of focus, not from where the last one ended.
-    FSavedFocus = nullptr;
     ::ShowWindow(FWnd.Get(), SW_SHOW);
     ::SetForegroundWindow(FWnd.Get());
 }
@@ -304,20 +302,11 @@ void TWin32FormView::HandleCommand(int control, UINT code)
 
 void TWin32FormView::HandleActivate(WPARAM wParam)
 {
-    const HWND wnd = FWnd.Get();
-    if (LOWORD(wParam) == WA_INACTIVE) {
-        // Kept, as the dialog manager keeps it, to give the focus back when the form is activated
-        // again; a plain window would otherwise take the focus itself.
-        const HWND focus = ::GetFocus();
-        FSavedFocus = focus != nullptr && ::IsChild(wnd, focus) ? focus : nullptr;
+    if (LOWORD(wParam) == WA_INACTIVE || HIWORD(wParam) != 0) // deactivated, or minimised
         return;
-    }
-    if (HIWORD(wParam) != 0) // minimised
-        return;
-    if (FSavedFocus != nullptr && ::IsWindow(FSavedFocus) && ::IsWindowVisible(wnd))
-        ::SetFocus(FSavedFocus);
-    else
-        ::SetFocus(wnd);
+    // The window itself holds the focus until the core gives it to its active control, as it does on
+    // every activation.
+    ::SetFocus(FWnd.Get());
     FEvents.Activated();
 }
 

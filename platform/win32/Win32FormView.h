@@ -90,7 +90,6 @@ private:
     TUniqueIcon FBigIcon;
     TUniqueIcon FSmallIcon;
     std::vector<TControl> FControls;
-    HWND FSavedFocus = nullptr;
     UINT FDpi = 96;
     int FPlacing = 0; // >0 while the view moves its own window: no Moved report
     int FQuiet = 0;   // >0 while the view sets a text itself: no TextEdited report
