@@ -48,9 +48,13 @@ private:
 TQtFormView::TQtFormView(TQtForms& forms, const TFormDesc& desc, IFormEvents& events)
     : FForms(forms), FEvents(events), FDesc(desc), FScale(forms.Scale()), FWindow(std::make_unique<TQtFormWindow>(this))
 {
-    Qt::WindowFlags flags = Qt::Window;
+    // An owned window is of the dialog type: only a dialog gets WM_TRANSIENT_FOR from Qt on X11.
+    Qt::WindowFlags flags = desc.Owned ? Qt::Dialog : Qt::Window;
     if (desc.Border == TBorderStyle::Dialog)
         flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    else if (desc.Owned)
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     if (desc.StayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     FWindow->setWindowFlags(flags);

@@ -176,6 +176,10 @@ open_menu
 xdotool key Down Return
 wait_until 10 has_visible_window 設定 || fail "設定 in the menu shows the settings dialog"
 settings=$(visible_window 設定)
+# Owned by the program's hidden window, as on Windows: transient for it, so no taskbar entry of its own.
+xprop -id "$settings" WM_TRANSIENT_FOR | grep -q 'window id #' ||
+    fail "the settings dialog is transient for the program's hidden window"
+ok "the settings dialog is owned by the program's hidden window"
 click_design "$settings" 208 19 # ComboBox1
 sleep 0.3
 xdotool key Down Return # 980304 -> 980304(水)
