@@ -10,46 +10,31 @@ usage: setup_test.py SETUP_EXE PACKAGED_QUILLBOX_EXE WORK_DIR
 """
 
 import filecmp
+import functools
 import os
 import struct
 import subprocess
 import sys
-import time
 
-WINE = "/usr/lib/wine/wine64"
+# The helpers shared with the end-to-end suite; importing them must leave no __pycache__ in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "wine"))
+import wine_suite  # noqa: E402
+from wine_suite import WINE, x_window  # noqa: E402
+
 # Generous: a step that has not happened after this never will.
 PATIENCE = 60.0
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbox"
 SETTINGS_KEY = r"HKCU\Software\Quillbox"
 
-checks = 0
-failures = 0
-
-
-def check(name, condition, detail=""):
-    global checks, failures
-    checks += 1
-    if condition:
-        print(f"ok   {name}", flush=True)
-    else:
-        failures += 1
-        print(f"FAIL {name}" + (f"\n    {detail}" if detail else ""), flush=True)
-    return condition
-
-
-def wait_for(condition, patience=PATIENCE):
-    """Polls until condition() is true; its last value."""
-    deadline = time.monotonic() + patience
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.2)
+check = wine_suite.Checks("ok   ", "FAIL ", "    ")
+wait_for = functools.partial(wine_suite.wait_for, patience=PATIENCE, poll=0.2)
+exit_status = functools.partial(wine_suite.exit_status, patience=PATIENCE)
 
 
 def run(*args):
     # Wine's console programs write the ANSI code page, 932 in the Japanese locale of wine-env.sh.
-    return subprocess.run(args, capture_output=True, encoding="cp932", errors="replace", timeout=120)
+    return wine_suite.run(*args, encoding="cp932", timeout=120)
 
 
 def windows_variable(name):
@@ -128,7 +113,7 @@ def files_holding(folder, content):
 
 
 def tray_shown():
-    return bool(run("xdotool", "search", "--onlyvisible", "--name", "^Wine System Tray$").stdout.strip())
+    return x_window("Wine System Tray") is not None
 
 
 def start(target, working):
@@ -139,17 +124,6 @@ def start(target, working):
     process = subprocess.Popen([WINE, unix_path(target)], cwd=unix_path(working), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     return process if wait_for(tray_shown) else None
-
-
-def exit_status(process):
-    """The exit status of the process, or None when it is still running after PATIENCE (then it is killed)."""
-    if process is None:
-        return None
-    try:
-        return process.wait(timeout=PATIENCE)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        return None
 
 
 def main():
@@ -226,10 +200,7 @@ def main():
     check("the updated program starts and shows its tray icon", program is not None)
 
     text = f"copied after installing Quillbox {version}".encode()
-    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xclip.stdin.write(text)
-    xclip.stdin.close()
+    xclip = wine_suite.start_xclip(text)
     saved = wait_for(lambda: files_holding(unix_clips, text))
     everything = [os.path.relpath(os.path.join(d, n), unix_clips) for d, _, names in os.walk(unix_clips) for n in names]
     check("a copy is saved in a date folder under the shortcut's working folder",
@@ -257,8 +228,8 @@ def main():
     check("the clips stay", files_holding(unix_clips, text) == saved and saved != [])
     check("the settings stay (a silent uninstall keeps them)",
           "FNumber" in (registry_values(SETTINGS_KEY + r"\File") or {}))
-    print(f"setup: {checks} checks, {failures} failed", flush=True)
-    return failures == 0
+    print(f"setup: {check.passed + check.failed} checks, {check.failed} failed", flush=True)
+    return check.failed == 0
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@ Runs build/windows/quillbox.exe in a temporary directory of a fresh Wine prefix 
 run-e2e.sh) and drives it from outside: copies from Linux with xclip and from inside Wine with the
 helper, sets the registry with `reg add`, presses the tray icon with a real X click and answers its
 menu and dialogs. Each check prints one line; the run closes with "N passed, N failed".
+Its hands are in e2e_driver.py, its runs of copies in copy_runs.py and the end of the session in
+session_end.py; wine_suite.py holds what it shares with the setup program's test (tests/package).
 
 usage: e2e.py QUILLBOX_EXE HELPER_EXE WORK_DIR
 """
@@ -14,276 +16,14 @@ import subprocess
 import sys
 import time
 
-WINE = "/usr/lib/wine/wine64"
-# Generous: a step that has not happened after this never will.
-PATIENCE = 20.0
+# The suite's modules sit beside it in the source tree: importing them must leave no __pycache__ there.
+sys.dont_write_bytecode = True
 
-passed = 0
-failed = 0
-
-
-def check(name, condition, detail=""):
-    global passed, failed
-    if condition:
-        passed += 1
-        print(f"[  OK  ] {name}", flush=True)
-    else:
-        failed += 1
-        print(f"[ FAIL ] {name}" + (f"\n  {detail}" if detail else ""), flush=True)
-    return condition
-
-
-def wait_for(condition, patience=PATIENCE):
-    """Polls until condition() is true; its last value."""
-    deadline = time.monotonic() + patience
-    while True:
-        value = condition()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.1)
-
-
-def run(*args, encoding="utf-8"):
-    """Runs a command; its output decoded (Wine's own console programs write the ANSI code page)."""
-    return subprocess.run(args, capture_output=True, encoding=encoding, errors="replace", timeout=60)
-
-
-class Helper:
-    def __init__(self, exe):
-        self.exe = exe
-
-    def __call__(self, *args):
-        return run(WINE, self.exe, *args)
-
-    def box(self, caption):
-        """The text of the message box captioned so, after pressing its OK; None when none came."""
-        result = self("box", caption)
-        return result.stdout.rstrip("\r\n") if result.returncode == 0 else None
-
-    def controls(self, caption):
-        """The controls of the visible window captioned so: (class, text, (x, y), selected item)."""
-        result = self("dump", caption)
-        if result.returncode != 0:
-            return None
-        controls = []
-        for line in result.stdout.splitlines():
-            kind, text, centre, selected = line.rstrip("\r").split("|")
-            x, y = centre.split(",")
-            controls.append((kind.lower(), text, (int(x), int(y)), selected))
-        return controls
-
-
-def x_window(name):
-    """The X window id of the mapped top-level window of that name, or None."""
-    result = run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$")
-    ids = result.stdout.split()
-    return ids[0] if ids else None
-
-
-def click(x, y):
-    run("xdotool", "mousemove", str(x), str(y), "click", "1")
-
-
-def press_tray_icon(helper):
-    """One real left press on Quillbox's icon, the first in Wine's system tray window; where that
-    window cannot be found, the shell's callback message posted to Quillbox's hidden windows."""
-    tray = wait_for(lambda: x_window("Wine System Tray"))
-    if tray is None:
-        print("  (no Wine System Tray window: posting the tray callback instead)", flush=True)
-        helper("tray-post")
-        return
-    run("xdotool", "mousemove", "--window", tray, "10", "10", "click", "1")
-
-
-def choose_from_menu(helper, keys):
-    """Answers the tray menu with keys, once it shows (it holds the keyboard while it is open). Wine
-    maps the menu's window a moment before its loop takes the keyboard; keys before that are lost."""
-    helper("menu")
-    time.sleep(0.5)
-    run("xdotool", "key", *keys)
-
-
-def registry_set(key, name, kind, data):
-    return run(WINE, "reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f", encoding="cp932")
-
-
-def registry_query(key, name):
-    result = run(WINE, "reg", "query", key, "/v", name, encoding="cp932")
-    for line in result.stdout.splitlines():
-        parts = line.split()
-        if parts and parts[0] == name:
-            return parts[1], parts[2] if len(parts) > 2 else ""
-    return None
-
-
-xclips = []
-
-
-def xclip_copy(text):
-    """Copies on Linux. xclip serves the selection until another program takes it; it is kept in the
-    foreground (-quiet) so that the suite can end it."""
-    process = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    process.stdin.write(text.encode("utf-8"))
-    process.stdin.close()
-    xclips.append(process)
-
-
-def date_dirs(today):
-    weekday = "月火水木金土日"[today.weekday()]
-    plain = today.strftime("%y%m%d")
-    return {
-        0: plain,
-        1: f"{plain}({weekday})",
-        2: today.strftime("%y年%m月%d日"),
-        3: today.strftime("%y年%m月%d日") + f"({weekday})",
-    }
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def viewer_records(viewer_log, start):
-    """The viewer's records from byte `start` of its log: (text hex or "-", sequence number, time in us)."""
-    with open(viewer_log, "rb") as f:
-        f.seek(start)
-        lines = f.read().decode("ascii", "replace").splitlines()
-    records = []
-    for line in lines:
-        parts = line.split()
-        if len(parts) == 4 and parts[0] == "change":
-            records.append((parts[1], int(parts[2]), int(parts[3])))
-    return records
-
-
-def settled_files(directory, expected):
-    """The files of the directory with their content, once `expected` of them are there or nothing has
-    changed for two seconds (a large clip is still growing while it is being written)."""
-    last, since = None, time.monotonic()
-    while True:
-        names = sorted(os.listdir(directory)) if os.path.isdir(directory) else []
-        state = [(name, os.path.getsize(os.path.join(directory, name))) for name in names]
-        if state != last:
-            last, since = state, time.monotonic()
-        elif len(state) >= expected or time.monotonic() - since > 2.0:
-            return {name: read(os.path.join(directory, name)) for name in names}
-        time.sleep(0.2)
-
-
-class Copies:
-    """A run of copies made by the helper inside Wine, at its own pace, and what became of each.
-
-    Each copy is the clipboard's change with the sequence number the copier read after its
-    CloseClipboard. The viewer after Quillbox in the chain hears of a change only once Quillbox has read
-    the clipboard for it and passed it on, and notes the sequence number then. Notifications come in
-    the order of the copies, and Wine 8.0 sends none for some copies made back to back, so the viewer's
-    record number i is that of copy i or of a later one. Where record i or a later one still shows copy
-    i's number, the clipboard held copy i from its CloseClipboard until after a read of Quillbox's
-    for it or for a later copy, so Quillbox read it: such a copy not saved is lost by Quillbox, certainly. Any other copy not saved was replaced by its successor before Quillbox
-    had read it, which no viewer can prevent: Windows keeps no replaced clipboard content. Its
-    successor's CloseClipboard came so many milliseconds after its own, the largest printed as N."""
-
-    def __init__(self, helper, work, viewer_log, directory, tag, gap_ms, count, large=0):
-        before = set(os.listdir(directory)) if os.path.isdir(directory) else set()
-        start = os.path.getsize(viewer_log)
-        log = os.path.join(work, f"copies-{tag}.log")
-        result = helper("copies", log, tag, str(gap_ms), str(count), *([str(large)] if large else []))
-        self.tag, self.gap_ms = tag, gap_ms
-        self.ok = result.returncode == 0
-        self.rows = []
-        if self.ok:
-            for line in open(log):
-                index, sequence, wait, close, at = (int(x) for x in line.split())
-                self.rows.append((sequence, wait / 1000, close / 1000, at / 1000))
-        self.large_copy = log + ".large" if large else None
-        texts = [read(self.large_copy)] if large else []
-        texts += [f"{tag} {i}".encode() for i in range(count)]
-        n = len(texts)
-        # Quillbox has read the clipboard for the last copy once the viewer has heard of that copy.
-        last = self.rows[-1][0] if self.rows else 0
-        wait_for(lambda: any(record[1] >= last for record in viewer_records(viewer_log, start)))
-        self.heard = viewer_records(viewer_log, start)
-        files = settled_files(directory, len(before) + n)
-        self.files = {name: data for name, data in files.items() if name not in before}
-        index_of = {text: i for i, text in enumerate(texts)}
-        self.saved = [[] for _ in texts]
-        self.bad = []
-        for name, data in sorted(self.files.items()):
-            if data in index_of:
-                self.saved[index_of[data]].append(name)
-            else:
-                self.bad.append(name)
-        self.twice = [i for i, names in enumerate(self.saved) if len(names) > 1]
-        self.lost_by_quillbox, self.replaced, self.replaced_within = [], [], 0.0
-        for i, names in enumerate(self.saved):
-            if names or not self.ok:
-                continue
-            if any(record[1] == self.rows[i][0] for record in self.heard[i:]):
-                self.lost_by_quillbox.append(i)
-            else:
-                self.replaced.append(i)
-                if i + 1 < len(self.rows):
-                    self.replaced_within = max(self.replaced_within, self.rows[i + 1][3] - self.rows[i][3])
-        self.count = n
-        self.open_wait = max((row[1] for row in self.rows), default=0.0)
-        self.close_time = max((row[2] for row in self.rows), default=0.0)
-
-    def report(self):
-        saved = sum(1 for names in self.saved if names)
-        print(f"  {self.tag}: {self.count} copies {self.gap_ms} ms apart: {saved} saved, "
-              f"{len(self.replaced)} replaced before Quillbox could read them (each by a copy within "
-              f"{self.replaced_within:.1f} ms), {len(self.lost_by_quillbox)} lost by Quillbox, "
-              f"{len(self.twice)} saved twice, {len(self.bad)} empty or not a copy; the copier waited up to "
-              f"{self.open_wait:.1f} ms in OpenClipboard and {self.close_time:.1f} ms in CloseClipboard; "
-              f"the viewer after Quillbox heard {len(self.heard)} notifications", flush=True)
-
-
-def session_end(helper, helper_exe, quillbox, work, day_name):
-    """The end of the session (wineboot --end-session), with a name prompt open and a clip queued
-    behind it, then with nothing waiting. Windows may end the program as soon as it has answered
-    WM_ENDSESSION: by then every clip is saved and the viewer chain is whole. The viewer that joined
-    before Quillbox has a message-only window, which the end of the session leaves running."""
-    log = os.path.join(work, "viewer-session.log")
-    viewer = subprocess.Popen([WINE, helper_exe, "viewer-message-only", log])
-    wait_for(lambda: os.path.exists(log) and "ready" in open(log).read())
-    file_key = r"HKCU\Software\Quillbox\File"
-    registry_set(r"HKCU\Software\Quillbox\Directory", "DNumber", "REG_SZ", "0")
-    for name, fnumber, clips in (("a prompt open and a clip queued", "1", ["prompted at the end", "queued at the end"]),
-                                 ("nothing waiting", "0", ["saved before the end"])):
-        registry_set(file_key, "FNumber", "REG_SZ", fnumber)
-        base = os.path.join(work, "session-" + fnumber)
-        os.makedirs(base)
-        program = subprocess.Popen([WINE, quillbox], cwd=base)
-        wait_for(lambda: x_window("Wine System Tray"))
-        time.sleep(1)
-        for clip in clips:
-            helper("copy-ansi", clip.encode().hex())
-            if fnumber == "1":
-                helper.controls("ﾌｧｲﾙ名を付ける")
-        day = os.path.join(base, day_name)
-        if fnumber == "0":
-            wait_for(lambda: os.path.exists(os.path.join(day, "1.txt")))
-        run(WINE, "wineboot", "--end-session")
-        try:
-            code = program.wait(timeout=PATIENCE)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            code = None
-        check(f"session end, {name}: the program ends with exit code 0", code == 0, f"exit code {code}")
-        files = sorted(os.listdir(day)) if os.path.isdir(day) else []
-        check(f"session end, {name}: every clip is saved under its number",
-              [read(os.path.join(day, f)) for f in files] == [c.encode() for c in clips], str(files))
-        after = f"after the session end, {name}"
-        helper("copy-ansi", after.encode().hex())
-        check(f"session end, {name}: the viewer after Quillbox still hears of changes (the chain is whole)",
-              wait_for(lambda: "change " + after.encode().hex() + " " in open(log).read()))
-    helper("stop-viewer")
-    try:
-        viewer.wait(timeout=PATIENCE)
-    except subprocess.TimeoutExpired:
-        viewer.kill()
+from copy_runs import Copies, viewer_records  # noqa: E402
+from e2e_driver import (PATIENCE, WINE, Helper, check, choose_from_menu, click, date_dirs,  # noqa: E402
+                        exit_status, press_tray_icon, read, registry_query, registry_set, run, wait_for, x_window,
+                        xclip_copy, xclips)
+from session_end import session_end  # noqa: E402
 
 
 def main():
@@ -509,11 +249,7 @@ def main():
     # The tray menu: 閉じる(&C).
     press_tray_icon(helper)
     choose_from_menu(helper, ["c"])
-    try:
-        code = program.wait(timeout=PATIENCE)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        code = None
+    code = exit_status(program)
     check("閉じる(&C) ends the program with exit code 0", code == 0, f"exit code {code}")
     check("the icon is gone from the tray", wait_for(lambda: x_window("Wine System Tray") is None))
 
@@ -530,8 +266,8 @@ def main():
 
     session_end(helper, helper_exe, quillbox, work, names[0])
 
-    print(f"{passed} passed, {failed} failed", flush=True)
-    return 0 if failed == 0 else 1
+    print(f"{check.passed} passed, {check.failed} failed", flush=True)
+    return 0 if check.failed == 0 else 1
 
 
 if __name__ == "__main__":
