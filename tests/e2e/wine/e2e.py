@@ -104,9 +104,13 @@ def main():
     unicode_text = "smile 😀 shalom שלום café"
     helper("copy", unicode_text)
     check("a Unicode clip the code page cannot hold: passed on", wait_for(lambda: len(os.listdir(day)) == 6))
-    got = read(os.path.join(day, "6.txt")) if os.path.exists(os.path.join(day, "6.txt")) else None
+    # The file exists before its bytes are written: wait for them, not only for the file.
+    unicode_path = os.path.join(day, "6.txt")
+    expected = b"\xef\xbb\xbf" + unicode_text.encode("utf-8")
+    wait_for(lambda: os.path.exists(unicode_path) and read(unicode_path) == expected)
+    got = read(unicode_path) if os.path.exists(unicode_path) else None
     check("a Unicode clip the code page cannot hold is saved as UTF-8 behind a byte-order mark",
-          got == b"\xef\xbb\xbf" + unicode_text.encode("utf-8"), repr(got))
+          got == expected, repr(got))
 
     # The tray menu: 設定.
     press_tray_icon(helper)
