@@ -121,6 +121,42 @@ TEST_F(FormRulesTest, AListShowsNoItemForAnIndexOutsideIt)
     delete form;
 }
 
+TEST_F(FormRulesTest, TheFocusGoesToTheActiveControlOrElseTheFirstInTabOrderAtEveryActivation)
+{
+    const struct
+    {
+        const char* Name;
+        bool WithActiveControl;
+        int Expected; // index of the control focused at the showing
+    } cases[] = {
+        {"the active control", true, 2},
+        {"without one, the first in tab order", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm(c.Name);
+        auto* label = new TLabel(form); // 0: takes no focus
+        auto* ok = new TButton(form);   // 1
+        ok->TabOrder = 0;
+        auto* edit = new TEdit(form); // 2
+        edit->TabOrder = 1;
+        label->SetCaption("ﾌｧｲﾙ名；");
+        if (c.WithActiveControl)
+            form->SetActiveControl(edit);
+        form->Show();
+        TFakeFormView* view = View(c.Name);
+        EXPECT_EQ(view->Focused, c.Expected);
+        // The user moves the focus; the window is deactivated and activated again: the focus comes back
+        // to where the user left it, whatever the window system did meanwhile.
+        view->SetFocus(c.Expected == 1 ? 2 : 1);
+        const int left = view->Focused;
+        view->Focused = -1;
+        view->Events.Activated();
+        EXPECT_EQ(view->Focused, left);
+        delete form;
+    }
+}
+
 TEST_F(FormRulesTest, AModalFormDisablesTheOtherVisibleFormsUntilItCloses)
 {
     TForm* settings = MakeForm("settings");
