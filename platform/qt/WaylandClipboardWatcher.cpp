@@ -6,19 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <system_error>
 #include <vector>
 
 namespace quillbox::qt {
 
 namespace {
-
-void Wake(int fd)
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-}
 
 void SayLost()
 {
@@ -30,35 +22,18 @@ void SayLost()
 
 TWaylandClipboardWatcher::TWaylandClipboardWatcher(TWaylandDisplay display, TWaylandTransfer::TOptions options,
                                                    TPublish publish)
-    : FOptions(options), FPublish(std::move(publish)), FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    : FOptions(options), FPublish(std::move(publish))
 {
-    // Without it the thread could not be stopped.
-    if (!FWake.Valid())
-        throw std::system_error(errno, std::generic_category(), "eventfd");
     FDataControl = TWaylandDataControl::Create(
         std::move(display), [this](std::unique_ptr<IWaylandOffer> offer) { OnSelection(std::move(offer)); });
     if (FDataControl)
-        FThread = std::thread([this] { Run(); });
+        FThread.Start([this] { Loop(); });
 }
 
 TWaylandClipboardWatcher::~TWaylandClipboardWatcher()
 {
-    if (FThread.joinable()) {
-        Wake(FWake.Get());
-        FThread.join();
-    }
+    FThread.Stop();
     FTransfers.clear();
-}
-
-void TWaylandClipboardWatcher::Run() noexcept
-{
-    try {
-        Loop();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quillbox: the clipboard watcher stopped: %s\n", e.what());
-    } catch (...) {
-        std::fputs("quillbox: the clipboard watcher stopped\n", stderr);
-    }
 }
 
 void TWaylandClipboardWatcher::Loop()
@@ -76,8 +51,8 @@ void TWaylandClipboardWatcher::Loop()
             }
         Settle();
         const bool flushed = wl_display_flush(display) >= 0 || errno != EAGAIN;
-        fds.assign(
-            {{FDataControl->Fd(), static_cast<short>(POLLIN | (flushed ? 0 : POLLOUT)), 0}, {FWake.Get(), POLLIN, 0}});
+        fds.assign({{FDataControl->Fd(), static_cast<short>(POLLIN | (flushed ? 0 : POLLOUT)), 0},
+                    {FThread.WakeFd(), POLLIN, 0}});
         polled.clear();
         for (const auto& transfer : FTransfers)
             if (!transfer->Ended()) {

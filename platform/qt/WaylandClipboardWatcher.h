@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/qt/WatcherThread.h"
 #include "platform/qt/WaylandDataControl.h"
 #include "platform/qt/WaylandTransfer.h"
 
@@ -9,7 +9,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace quillbox::qt {
 
@@ -42,7 +41,6 @@ public:
     std::uint64_t ReplacedChanges() const { return FReplaced.load(); }
 
 private:
-    void Run() noexcept;
     void Loop();
     void OnSelection(std::unique_ptr<IWaylandOffer> offer);
     // Publishes the results at the front that have ended, in order.
@@ -51,13 +49,13 @@ private:
 
     TWaylandTransfer::TOptions FOptions;
     TPublish FPublish;
-    posix::TUniqueFd FWake;
     std::unique_ptr<TWaylandDataControl> FDataControl;
     // Transfers in the order of their selections; the front one's result is published first. They go
     // before FDataControl, whose connection their offers belong to.
     std::deque<std::unique_ptr<TWaylandTransfer>> FTransfers;
     std::atomic<std::uint64_t> FReplaced{0};
-    std::thread FThread;
+    // Last: stopped first, before the members its loop uses.
+    TWatcherThread FThread;
 };
 
 } // namespace quillbox::qt

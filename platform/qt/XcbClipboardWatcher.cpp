@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <system_error>
 
 namespace quillbox::qt {
 
@@ -18,12 +16,6 @@ std::uint8_t EventCode(const xcb_generic_event_t& event)
     return event.response_type & 0x7f;
 }
 
-void Wake(int fd)
-{
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-}
-
 } // namespace
 
 TXcbClipboardWatcher::TXcbClipboardWatcher(std::unique_ptr<TXcbConnection> connection, std::uint8_t xfixesFirstEvent,
@@ -31,12 +23,8 @@ TXcbClipboardWatcher::TXcbClipboardWatcher(std::unique_ptr<TXcbConnection> conne
                                            TPublish publish)
     : FConnection(std::move(connection)), FXfixesFirstEvent(xfixesFirstEvent), FOwnConnection(ownConnection),
       FOptions(options), FPublish(std::move(publish)), FClipboard(FConnection->Atom("CLIPBOARD")),
-      FProperty(FConnection->Atom("QUILLBOX_SELECTION")), FAtoms(TXcbSelectionAtoms::Intern(*FConnection)),
-      FWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+      FProperty(FConnection->Atom("QUILLBOX_SELECTION")), FAtoms(TXcbSelectionAtoms::Intern(*FConnection))
 {
-    // Without it the thread could not be stopped.
-    if (!FWake.Valid())
-        throw std::system_error(errno, std::generic_category(), "eventfd");
     xcb_connection_t* c = FConnection->Get();
     xcb_xfixes_select_selection_input(c, FConnection->Screen()->root, FClipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
@@ -44,24 +32,12 @@ TXcbClipboardWatcher::TXcbClipboardWatcher(std::unique_ptr<TXcbConnection> conne
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     // Once the server has answered this, it sends us every later change.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    FThread = std::thread([this] { Run(); });
+    FThread.Start([this] { Loop(); });
 }
 
 TXcbClipboardWatcher::~TXcbClipboardWatcher()
 {
-    Wake(FWake.Get());
-    FThread.join();
-}
-
-void TXcbClipboardWatcher::Run() noexcept
-{
-    try {
-        Loop();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "quillbox: the clipboard watcher stopped: %s\n", e.what());
-    } catch (...) {
-        std::fputs("quillbox: the clipboard watcher stopped\n", stderr);
-    }
+    FThread.Stop();
 }
 
 void TXcbClipboardWatcher::Loop()
@@ -81,7 +57,7 @@ void TXcbClipboardWatcher::Loop()
         for (TChange& change : FChanges)
             change.Transfer->CheckTime(now);
         Settle();
-        pollfd fds[2] = {{FConnection->Fd(), POLLIN, 0}, {FWake.Get(), POLLIN, 0}};
+        pollfd fds[2] = {{FConnection->Fd(), POLLIN, 0}, {FThread.WakeFd(), POLLIN, 0}};
         if (::poll(fds, 2, PollTimeoutMs()) < 0 && errno != EINTR)
             return;
         if ((fds[1].revents & POLLIN) != 0)

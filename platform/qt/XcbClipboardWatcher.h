@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/UniqueFd.h"
+#include "platform/qt/WatcherThread.h"
 #include "platform/qt/XcbTransfer.h"
 
 #include <atomic>
@@ -8,7 +8,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace quillbox::qt {
@@ -56,7 +55,6 @@ private:
         bool WindowReleased = false;
     };
 
-    void Run() noexcept;
     void Loop();
     void HandleEvent(const xcb_generic_event_t& event);
     void OnSelectionEvent(const xcb_generic_event_t& event);
@@ -74,7 +72,6 @@ private:
     xcb_atom_t FClipboard;
     xcb_atom_t FProperty;
     TXcbSelectionAtoms FAtoms;
-    posix::TUniqueFd FWake;
     // Transfers in the order of their changes; the front one's result is published first.
     std::deque<TChange> FChanges;
     // The transfer of the newest change, null when that change started none.
@@ -82,7 +79,8 @@ private:
     std::vector<xcb_window_t> FFreeWindows;
     std::vector<TParked> FParked;
     std::atomic<std::uint64_t> FReplaced{0};
-    std::thread FThread;
+    // Last: stopped first, before the members its loop uses.
+    TWatcherThread FThread;
 };
 
 } // namespace quillbox::qt
