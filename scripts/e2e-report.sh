@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scenarios (X11 and Wayland): one line per check, and on the first failure
 # what Quillbox left behind, then the count and exit 1. Uses $kind (the run's label), $tmp/work (where
-# Quillbox saves) and $tmp/quillbox.log (its output).
+# Quillbox saves) and $tmp/quillbox.log (its output); check_clean_end also wait_until
+# (scripts/wait-until.sh), $quillbox_pid and icon_gone.
 passed=0
 ok() {
     passed=$((passed + 1))
@@ -14,4 +15,16 @@ fail() {
     cat "$tmp/quillbox.log" 2>/dev/null
     echo "$passed passed, 1 failed"
     exit 1
+}
+
+# After 閉じる(&C): the program ($quillbox_pid) ends with exit code 0 and its icon goes (the scenario's
+# icon_gone).
+check_clean_end() {
+    wait_until 10 sh -c "! kill -0 $quillbox_pid" || fail "閉じる(&C) ends the program"
+    wait "$quillbox_pid"
+    local status=$?
+    quillbox_pid=
+    [ "$status" -eq 0 ] || fail "the program ends with exit code 0 (got $status)"
+    wait_until 5 icon_gone || fail "the icon is gone after the end"
+    ok "閉じる(&C) ends the program with exit code 0 and the icon is gone"
 }

@@ -261,12 +261,6 @@ ok "${#keys[@]} prompts back to back, closed by ${keys[*]}, save each clip under
 # --- 閉じる(&C) ends the program with exit code 0 and takes the icon away.
 open_menu
 xdotool key c
-wait_until 10 sh -c "! kill -0 $quillbox_pid" || fail "閉じる(&C) ends the program"
-wait "$quillbox_pid"
-status=$?
-quillbox_pid=
-[ "$status" -eq 0 ] || fail "the program ends with exit code 0 (got $status)"
-wait_until 5 icon_gone || fail "the icon is gone after the end"
-ok "閉じる(&C) ends the program with exit code 0 and the icon is gone"
+check_clean_end
 
 echo "$passed passed, 0 failed"

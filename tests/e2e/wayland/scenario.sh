@@ -216,12 +216,6 @@ ok "a copy made in the prompt's own edit box is not taken; the next copy gets th
 # --- 閉じる(&C) ends the program with exit code 0 and takes the icon away.
 open_menu
 wtype -k c
-wait_until 10 sh -c "! kill -0 $quillbox_pid" || fail "閉じる(&C) ends the program"
-wait "$quillbox_pid"
-status=$?
-quillbox_pid=
-[ "$status" -eq 0 ] || fail "the program ends with exit code 0 (got $status)"
-wait_until 5 icon_gone || fail "the icon is gone after the end"
-ok "閉じる(&C) ends the program with exit code 0 and the icon is gone"
+check_clean_end
 
 echo "$passed passed, 0 failed"
