@@ -8,26 +8,6 @@
 
 namespace quillbox::win32::bench {
 
-std::string ClipText(int index, std::size_t size)
-{
-    std::string text = "clip " + std::to_string(index) + " ";
-    for (std::size_t i = 0; text.size() < size; ++i)
-        text += static_cast<char>('a' + (static_cast<std::size_t>(index) * 7 + i) % 26);
-    text.resize(std::max(size, text.size()));
-    return text;
-}
-
-std::optional<int> ClipIndex(const std::string& text)
-{
-    if (text.rfind("clip ", 0) != 0)
-        return std::nullopt;
-    char* end = nullptr;
-    const long index = std::strtol(text.c_str() + 5, &end, 10);
-    if (end == text.c_str() + 5 || *end != ' ')
-        return std::nullopt;
-    return static_cast<int>(index);
-}
-
 bool Copy(const std::string& text)
 {
     bool open = false;
