@@ -159,8 +159,6 @@ void TForm::ShowView()
                 ControlChanged(control);
             else
                 FitControl(control);
-        if (!FEnabled)
-            FView->SetEnabled(false);
     }
     // Centred at the first showing; from then on the form stays where the user left it.
     if (Position == TPosition::poScreenCenter && !FPlaced) {

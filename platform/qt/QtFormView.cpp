@@ -169,10 +169,8 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
 
 void TQtFormView::SetControlBounds(int control, TRect bounds)
 {
-    if (QWidget* widget = Control(control)) {
-        FDesc.Controls[static_cast<std::size_t>(control)].Bounds = bounds;
+    if (QWidget* widget = Control(control))
         widget->setGeometry(FScale.ToScreen(bounds));
-    }
 }
 
 TSize TQtFormView::TextExtent(int control, std::int32_t wrapWidth)
