@@ -39,6 +39,8 @@ public:
     void SetItemIndex(int control, int index) override;
 
     HWND Handle() const noexcept { return FWnd.Get(); }
+    // A window's text, whatever its length.
+    static std::wstring TextOf(HWND wnd);
     HWND ControlHandle(int control) const;
 
     // Reports a key press of Tab, Shift+Tab, Enter or Escape in a form as the form's own key, and
@@ -66,7 +68,6 @@ private:
     static LRESULT CALLBACK ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                         DWORD_PTR data) noexcept;
     static TWin32FormView* FromWindow(HWND wnd) noexcept;
-    static std::wstring TextOf(HWND wnd);
 
     LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void HandleCommand(int control, UINT code);

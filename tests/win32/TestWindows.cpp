@@ -115,4 +115,12 @@ HWND WaitForWindow(const wchar_t* className, const std::wstring& caption)
     return nullptr;
 }
 
+RECT RectInParent(HWND wnd)
+{
+    RECT rect{};
+    ::GetWindowRect(wnd, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(wnd), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 } // namespace quillbox::win32::test

@@ -51,6 +51,9 @@ private:
     THandle FHandle = 0;
 };
 
+// A child window's rectangle in its parent's client coordinates, in pixels.
+RECT RectInParent(HWND wnd);
+
 // Replaces the clipboard's content with one format holding `bytes`.
 void PutOnClipboard(UINT format, const std::string& bytes);
 void EmptyTheClipboard();

@@ -81,21 +81,6 @@ std::wstring ClassOf(HWND wnd)
     return name;
 }
 
-std::wstring TextOf(HWND wnd)
-{
-    wchar_t text[256] = {};
-    ::GetWindowTextW(wnd, text, 256);
-    return text;
-}
-
-RECT ClientRectIn(HWND wnd)
-{
-    RECT rect{};
-    ::GetWindowRect(wnd, &rect);
-    ::MapWindowPoints(nullptr, ::GetParent(wnd), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 } // namespace
 
 TEST(Win32FormView, DrawsEachControlAsANativeOne)
@@ -123,9 +108,9 @@ TEST(Win32FormView, DrawsEachControlAsANativeOne)
         ASSERT_NE(wnd, nullptr);
         EXPECT_EQ(_wcsicmp(ClassOf(wnd).c_str(), c.Class), 0) << "class " << ClassOf(wnd);
         EXPECT_EQ(static_cast<DWORD>(::GetWindowLongPtrW(wnd, GWL_STYLE)) & c.TypeMask, c.Type);
-        EXPECT_EQ(TextOf(wnd), c.Text);
+        EXPECT_EQ(TWin32FormView::TextOf(wnd), c.Text);
     }
-    EXPECT_EQ(TextOf(f.View.Handle()), L"\uFF8C\uFF67\uFF72\uFF99名を付ける");
+    EXPECT_EQ(TWin32FormView::TextOf(f.View.Handle()), L"\uFF8C\uFF67\uFF72\uFF99名を付ける");
     EXPECT_EQ(::SendMessageW(f.Of(KCombo), CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(::GetParent(f.Of(KInPanel)), f.Of(KPanel));
     EXPECT_NE(::SendMessageW(f.Of(KImage), STM_GETICON, 0, 0), 0);
@@ -138,11 +123,11 @@ TEST(Win32FormView, ScalesTheDesignFrom120PixelsPerInch)
 {
     TViewFixture f;
     const UINT dpi = DpiOfWindow(f.View.Handle());
-    const RECT edit = ClientRectIn(f.Of(KEdit));
+    const RECT edit = RectInParent(f.Of(KEdit));
     EXPECT_EQ(edit.left, static_cast<LONG>(::MulDiv(24, static_cast<int>(dpi), 120)));
     EXPECT_EQ(edit.right - edit.left, static_cast<LONG>(::MulDiv(217, static_cast<int>(dpi), 120)));
     // Positions inside a panel are the panel's own.
-    EXPECT_EQ(ClientRectIn(f.Of(KInPanel)).left, static_cast<LONG>(::MulDiv(30, static_cast<int>(dpi), 120)));
+    EXPECT_EQ(RectInParent(f.Of(KInPanel)).left, static_cast<LONG>(::MulDiv(30, static_cast<int>(dpi), 120)));
     RECT outer{};
     ::GetWindowRect(f.View.Handle(), &outer);
     EXPECT_EQ(outer.left, static_cast<LONG>(::MulDiv(120, static_cast<int>(dpi), 120)));

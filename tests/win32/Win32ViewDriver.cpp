@@ -80,10 +80,7 @@ public:
 
     std::string Text(IFormView& view, int control) override
     {
-        const HWND wnd = Handle(view, control);
-        std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(wnd)) + 1, L'\0');
-        text.resize(static_cast<std::size_t>(::GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
-        return win32::WideToUtf8(text);
+        return win32::WideToUtf8(TWin32FormView::TextOf(Handle(view, control)));
     }
     int ItemIndex(IFormView& view, int control) override
     {
@@ -96,10 +93,7 @@ public:
     }
     TRect ControlBounds(IFormView& view, int control) override
     {
-        const HWND wnd = Handle(view, control);
-        RECT rect{};
-        ::GetWindowRect(wnd, &rect);
-        ::MapWindowPoints(nullptr, ::GetParent(wnd), reinterpret_cast<POINT*>(&rect), 2);
+        const RECT rect = win32::test::RectInParent(Handle(view, control));
         const UINT dpi = win32::DpiOfWindow(Win32(view).Handle());
         return {win32::ScaleToDesign(rect.left, dpi), win32::ScaleToDesign(rect.top, dpi),
                 win32::ScaleToDesign(rect.right - rect.left, dpi), win32::ScaleToDesign(rect.bottom - rect.top, dpi)};
