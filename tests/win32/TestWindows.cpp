@@ -32,13 +32,18 @@ TPlatformFixture::~TPlatformFixture()
     InstallPlatform(nullptr);
 }
 
-void PumpUntil(const std::function<bool()>& condition)
+bool PumpFor(const std::function<bool()>& condition)
 {
     GTimedOut = false;
     const UINT_PTR guard = ::SetTimer(nullptr, 0, KGuardMs, &GuardElapsed);
     RunMessageLoop([&] { return condition() || GTimedOut; });
     ::KillTimer(nullptr, guard);
-    ASSERT_TRUE(condition()) << "the awaited message never came";
+    return condition();
+}
+
+void PumpUntil(const std::function<bool()>& condition)
+{
+    ASSERT_TRUE(PumpFor(condition)) << "the awaited message never came";
 }
 
 bool LoopEndsByItself(IForms& forms)

@@ -23,6 +23,8 @@ public:
 // Runs the thread's message loop until `condition` holds; fails the test when it has not after a
 // generous guard time, so that a lost message shows as a failure rather than a hang.
 void PumpUntil(const std::function<bool()>& condition);
+// The same without the failure: whether `condition` came to hold.
+bool PumpFor(const std::function<bool()>& condition);
 
 // Runs the forms' loop with a `done` that stays false: true when the loop ended by itself (on
 // WM_QUIT) before the guard time. The WM_QUIT the loop posts again for enclosing loops is taken away.

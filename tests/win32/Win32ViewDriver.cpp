@@ -21,18 +21,7 @@ class TWin32ViewDriver final : public IViewDriver
 {
 public:
     IForms& Forms() override { return FPlatform.Platform.Forms(); }
-    bool WaitFor(const std::function<bool()>& done) override
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            DispatchWaitingMessages();
-            if (done())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    bool WaitFor(const std::function<bool()>& done) override { return win32::test::PumpFor(done); }
     void Settle() override
     {
         DispatchWaitingMessages();
