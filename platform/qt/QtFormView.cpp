@@ -28,6 +28,13 @@ QMargins DesignFrame(TBorderStyle border)
     return border == TBorderStyle::Dialog ? QMargins(4, 29, 4, 4) : QMargins(5, 30, 5, 5);
 }
 
+// Whether a word-wrapping label's caption is drawn on several lines. Windows breaks a caption only at
+// spaces; Qt would also break after a hyphen ("E-" / "mail"), so a caption without one stays whole.
+bool Wraps(bool wordWrap, const QString& caption)
+{
+    return wordWrap && caption.contains(QLatin1Char(' '));
+}
+
 // Draws a drop-down list's items as tall as the form states.
 class TItemHeightDelegate final : public QStyledItemDelegate
 {
@@ -91,8 +98,7 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
     case TControlKind::Label: {
         auto* label = new QLabel(caption, parent);
         label->setTextFormat(Qt::PlainText);
-        // Windows breaks a caption only at spaces; Qt would also break after a hyphen ("E-" / "mail").
-        label->setWordWrap(desc.WordWrap && caption.contains(QLatin1Char(' ')));
+        label->setWordWrap(Wraps(desc.WordWrap, caption));
         const Qt::Alignment horizontal = desc.Alignment == TAlignment::Center  ? Qt::AlignHCenter
                                          : desc.Alignment == TAlignment::Right ? Qt::AlignRight
                                                                                : Qt::AlignLeft;
@@ -186,8 +192,7 @@ TSize TQtFormView::TextExtent(int control, std::int32_t wrapWidth)
     // As a label draws it: broken at spaces when it wraps, else on one line.
     const QFontMetrics metrics(label->font());
     const QString text = label->text().isEmpty() ? QStringLiteral(" ") : label->text();
-    const bool wraps = wrapWidth > 0 && text.contains(QLatin1Char(' ')); // as the label is drawn (Build)
-    const int flags = wraps ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const int flags = Wraps(wrapWidth > 0, text) ? Qt::TextWordWrap : Qt::TextSingleLine;
     const int width = wrapWidth > 0 ? FScale.ToScreen(wrapWidth) : QWIDGETSIZE_MAX;
     const QRect extent = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), flags | Qt::TextExpandTabs, text);
     return {FScale.ToDesign(extent.width()), FScale.ToDesign(extent.height())};
@@ -298,8 +303,7 @@ void TQtFormView::SetText(int control, const std::string& text)
     } else if (auto* label = qobject_cast<QLabel*>(widget);
                label != nullptr && FDesc.Controls[static_cast<std::size_t>(control)].Kind == TControlKind::Label) {
         label->setText(value);
-        label->setWordWrap(FDesc.Controls[static_cast<std::size_t>(control)].WordWrap &&
-                           value.contains(QLatin1Char(' ')));
+        label->setWordWrap(Wraps(FDesc.Controls[static_cast<std::size_t>(control)].WordWrap, value));
     }
 }
 
