@@ -11,11 +11,16 @@ LINUX_TEST_PACKAGES := xvfb xclip xdotool trayer x11-utils x11-xserver-utils dbu
 TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev \
     $(LINUX_PACKAGES) $(LINUX_TEST_PACKAGES)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+# Every tool of the build dates what it makes by this (cmake/Reproducible.cmake): the last commit's time.
+SOURCE_DATE_EPOCH ?= $(shell scripts/source-date-epoch.sh)
+export SOURCE_DATE_EPOCH
 
 # googletest: GoogleTest's sources, which the Windows build compiles for its own tests.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 xvfb xdotool xclip \
     fonts-ipafont-gothic fonts-liberation locales python3 googletest
 MINGW64 := -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The Windows build holds the Windows tests' helpers too; `make reproducible` builds only the program.
+WINDOWS_CMAKE_FLAGS ?= -DQUILLBOX_TESTS=ON
 
 FUZZERS := StoredInteger RegFile DateFormat TypedName
 FUZZ_RUNS ?= 1000000
@@ -65,6 +70,7 @@ test: build-test format-check fuzz-smoke
 	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
 	$(MAKE) --no-print-directory windows-test
 	$(MAKE) --no-print-directory package-test
+	$(MAKE) --no-print-directory reproducible
 
 # The Windows build: build/windows/quillbox.exe, cross-built for x86_64 with mingw-w64 and statically
 # linked; the i686 build is compiled as a check.
@@ -72,7 +78,7 @@ windows-deps:
 	scripts/install-deps.sh cmake ninja-build $(WINDOWS_PACKAGES)
 
 windows: windows-deps
-	cmake -S . -B build/windows $(MINGW64) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build/windows $(MINGW64) -DCMAKE_BUILD_TYPE=Release $(WINDOWS_CMAKE_FLAGS)
 	cmake --build build/windows -j $(JOBS)
 
 # The Windows layer's own tests (with UBSan) and the end-to-end suite, under wine64.
@@ -94,7 +100,7 @@ PACKAGE_TEST_PACKAGES := desktop-file-utils lintian man-db groff-base unzip binu
     wine64 xvfb xclip xdotool locales python3
 PACKAGE_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: package package-test
+.PHONY: package package-test reproducible
 
 package: windows
 	scripts/install-deps.sh cmake ninja-build g++ $(LINUX_PACKAGES) $(PACKAGE_PACKAGES)
@@ -102,14 +108,20 @@ package: windows
 	    -DQUILLBOX_TESTS=OFF "-DCMAKE_CXX_FLAGS=$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
 	    "-DCMAKE_EXE_LINKER_FLAGS=$$($(PACKAGE_FLAGS) LDFLAGS)"
 	cmake --build build/package/linux -j $(JOBS)
-	cpack --config build/package/linux/CPackConfig.cmake -B build/package
-	cpack --config build/windows/CPackConfig.cmake -B build/package
+	scripts/pack.sh build/package/linux build/package
+	scripts/pack.sh build/windows build/package
 
 # Installs the .deb into a scratch root and checks it, its AppStream data, the zip, what lintian says, and
 # the setup program under wine64.
 package-test: package
 	scripts/install-deps.sh $(PACKAGE_TEST_PACKAGES)
 	tests/package/run.sh build/package
+
+# The packages built twice from nothing, in two directories, under two umasks, locales, time zones and
+# clocks, compared byte for byte with each other and with build/package (about 3 minutes on two cores).
+reproducible:
+	scripts/install-deps.sh $(PACKAGE_PACKAGES) faketime diffoscope-minimal
+	scripts/reproducible.sh
 
 # Fuzzers (libFuzzer, with ASan and UBSan): a short run of each in `make test`, 10^6 runs in `make fuzz`.
 build-fuzz: deps

@@ -25,7 +25,25 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Wayland sessions through the data-control protocols where the compositor"
     "offers them (Plasma, Sway, Hyprland, niri, COSMIC).")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES ON)
+# The Windows program is stripped as it is linked (platform/win32/CMakeLists.txt), so that each package holds
+# the built file itself.
+if(NOT WIN32)
+    set(CPACK_STRIP_FILES ON)
+endif()
+# Packages are dated SOURCE_DATE_EPOCH (cmake/Reproducible.cmake), inside and out: cpack run by hand gets the
+# configured date too, and the staged files are dated by it before they are packed.
+set(CPACK_QUILLBOX_SOURCE_DATE_EPOCH ${QUILLBOX_SOURCE_DATE_EPOCH})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageStaging.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${QUILLBOX_PACKAGE_DIR}/PackageConfig.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [=[
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} ${CPACK_QUILLBOX_SOURCE_DATE_EPOCH})
+endif()
+# Each Windows generator names its own file: the setup program is not "-win64" (it says so itself).
+if(CPACK_GENERATOR STREQUAL "NSIS")
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-setup")
+endif()
+]=])
 # Directories the install creates on its own get the usual modes whatever the umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -57,13 +75,6 @@ if(WIN32)
 !define QUILLBOX_ICON "@CPACK_QUILLBOX_ICON@"
 !define QUILLBOX_COPYRIGHT "@CPACK_QUILLBOX_COPYRIGHT@"
 !include "@CPACK_QUILLBOX_NSIS_SCRIPT@"
-]=])
-    # Each generator names its own file: the setup program is not "-win64" (it says so itself).
-    set(CPACK_PROJECT_CONFIG_FILE ${QUILLBOX_PACKAGE_DIR}/nsis/PackageNames.cmake)
-    file(WRITE ${CPACK_PROJECT_CONFIG_FILE} [=[
-if(CPACK_GENERATOR STREQUAL "NSIS")
-    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-setup")
-endif()
 ]=])
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CPACK_QUILLBOX_NSIS_SCRIPT})
     # Windows line ends, which Notepad before Windows 10 1809 needs.
@@ -103,7 +114,7 @@ License: Expat
 ")
     file(CONFIGURE OUTPUT ${QUILLBOX_PACKAGE_DIR}/copyright CONTENT "@copyright@" @ONLY)
 
-    # The date honours SOURCE_DATE_EPOCH.
+    # Dated SOURCE_DATE_EPOCH (cmake/Reproducible.cmake).
     string(TIMESTAMP changelogDate "%a, %d %b %Y %H:%M:%S +0000" UTC)
     set(changelog "quillbox (${PROJECT_VERSION}) unstable; urgency=medium
 

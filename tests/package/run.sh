@@ -233,10 +233,25 @@ places=(
     "the exe's ProductVersion|$(grep -A1 -x ProductVersion <<<"$exe_strings" | tail -n 1)"
     "README.txt's title|$(head -n 1 "$scratch/zip/README.txt" | tr -d '\r' | cut -d' ' -f2)"
     "the setup program's ProductVersion|$(grep -A1 -x ProductVersion <<<"$setup_strings" | tail -n 1)"
+    "CHANGELOG.md's newest release|$(sed -n 's/^## \([0-9.]*\) (.*/\1/p' "$source_dir/CHANGELOG.md" | head -n 1)"
 )
 for row in "${places[@]}"; do
     IFS='|' read -r place value <<<"$row"
     check "$place is $version (got '$value')" test "$value" = "$version"
+done
+
+# --- Every date in the packages is that of SOURCE_DATE_EPOCH (the last commit's time), never the build's.
+epoch=${SOURCE_DATE_EPOCH:-$("$source_dir/scripts/source-date-epoch.sh")}
+dates=(
+    "the AppStream release|$(meta releases/release "" date)|$(date -u -d "@$epoch" +%Y-%m-%d)"
+    "the Debian changelog|$(dpkg-parsechangelog -l "$scratch/changelog" -S Timestamp 2>&1)|$epoch"
+    "the manual page|$(zcat "$root/usr/share/man/man1/quillbox.1.gz" | sed -n 's/^\.TH [^"]*"\([^"]*\)".*/\1/p')|$(LC_ALL=C date -u -d "@$epoch" '+%B %Y')"
+    "the .deb's files|$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC0 tar -t --full-time -v | awk '{ print $4 "T" $5 }' | sort -u)|$(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%S)"
+    "the zip's files|$(TZ=UTC0 unzip -Z -T "$zip" | awk '/^-/ { print $7 }' | sort -u)|$(date -u -d "@$epoch" +%Y%m%d.%H%M%S)"
+)
+for row in "${dates[@]}"; do
+    IFS='|' read -r place value wanted <<<"$row"
+    check "$place is dated by SOURCE_DATE_EPOCH $epoch ($wanted; got '$value')" test "$value" = "$wanted"
 done
 
 # --- lintian: warnings and notes are printed, errors fail.
