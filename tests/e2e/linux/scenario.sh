@@ -50,6 +50,19 @@ click_design() {
     xdotool mousemove "$((X + ($2 * 4 + 2) / 5))" "$((Y + ($3 * 4 + 2) / 5))" click 1
 }
 quillbox_running() { kill -0 "$quillbox_pid" 2>/dev/null; }
+quillbox_windows_back_to() { [ "$(count_quillbox_windows)" -le "$1" ]; }
+# pick_design WINDOW X Y KEY...: opens the combo box at that design point and answers its list with the keys
+# once the list is open (a window more of Quillbox's), then waits for it to close. A key that reached the
+# closed box would change its choice itself, and Return would then press the dialog's default button.
+pick_design() {
+    local window=$1 x=$2 y=$3 before
+    shift 3
+    before=$(count_quillbox_windows)
+    click_design "$window" "$x" "$y"
+    wait_until 10 more_quillbox_windows_than "$before" || fail "a click on the combo box at ($x, $y) opens its list"
+    xdotool key "$@"
+    wait_until 10 quillbox_windows_back_to "$before" || fail "the keys $* close the combo box's list"
+}
 
 weekdays=(日 月 火 水 木 金 土)
 day=$(date +%y%m%d)
@@ -180,14 +193,8 @@ settings=$(visible_window 設定)
 xprop -id "$settings" WM_TRANSIENT_FOR | grep -q 'window id #' ||
     fail "the settings dialog is transient for the program's hidden window"
 ok "the settings dialog is owned by the program's hidden window"
-click_design "$settings" 208 19 # ComboBox1
-sleep 0.3
-xdotool key Down Return # 980304 -> 980304(水)
-sleep 0.2
-click_design "$settings" 208 59 # ComboBox2
-sleep 0.3
-xdotool key Down Return # 番号順(1,2,3,・・・) -> 自分で付ける
-sleep 0.2
+pick_design "$settings" 208 19 Down Return # ComboBox1: 980304 -> 980304(水)
+pick_design "$settings" 208 59 Down Return # ComboBox2: 番号順(1,2,3,・・・) -> 自分で付ける
 click_design "$settings" 149 100 # 設定完了!
 wait_until 10 no_visible_window 設定 || fail "設定完了! hides the settings dialog"
 registry=$HOME/.config/Quillbox/registry.reg

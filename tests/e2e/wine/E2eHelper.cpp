@@ -25,10 +25,15 @@
 //   e2e_helper box CAPTION     wait for a message box, print its text, press OK
 //   e2e_helper dump CAPTION    wait for a visible window, print its controls, one per line:
 //                              class|text|screen centre x,y|selected item
-//   e2e_helper menu            wait for a popup menu to show
+//   e2e_helper menu            wait for a popup menu to show and its loop to take the keyboard
+//   e2e_helper list 1|0        wait for a combo box's drop-down list to show (1) or to be gone (0)
+//   e2e_helper focus CAPTION   wait for that window to be active with the focus on it or a control of it
+//   e2e_helper viewer-is CLASS wait for a window of that class to head the clipboard viewer chain
 //   e2e_helper tray-post       post a left press on the tray icon to Quillbox's hidden windows
 //
 // Text goes out as UTF-8. Exit code 0 on success, 1 when the awaited window never came.
+
+#include "E2eWaits.h"
 
 #include <windows.h>
 
@@ -389,11 +394,17 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"dump")
         return Dump(argument);
     if (command == L"menu")
-        return WaitForWindow(L"#32768", nullptr) != nullptr ? 0 : 1;
+        return quillbox::e2e::WaitForMenuLoop();
+    if (command == L"list")
+        return quillbox::e2e::WaitForDropDownList(argument[0] == L'1');
+    if (command == L"focus")
+        return quillbox::e2e::WaitForFocusIn(argument);
+    if (command == L"viewer-is")
+        return quillbox::e2e::WaitForViewerClass(argument);
     if (command == L"tray-post")
         return ::EnumWindows(&PostTrayPress, 0) ? 0 : 1;
-    std::fputs(
-        "usage: e2e_helper viewer|stop-viewer|viewer-quiet|copy|copy-ansi|copies|read|box|dump|menu|tray-post ...\n",
-        stderr);
+    std::fputs("usage: e2e_helper viewer|stop-viewer|viewer-quiet|copy|copy-ansi|copies|read|box|dump|menu|list|focus|"
+               "viewer-is|tray-post ...\n",
+               stderr);
     return 2;
 }

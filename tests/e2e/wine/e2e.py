@@ -14,15 +14,14 @@ import datetime
 import os
 import subprocess
 import sys
-import time
 
 # The suite's modules sit beside it in the source tree: importing them must leave no __pycache__ there.
 sys.dont_write_bytecode = True
 
 from copy_runs import Copies, viewer_records  # noqa: E402
 from e2e_driver import (PATIENCE, WINE, Helper, check, choose_from_menu, click, date_dirs,  # noqa: E402
-                        exit_status, press_tray_icon, read, registry_query, registry_set, run, wait_for, x_window,
-                        xclip_copy, xclips)
+                        exit_status, pick_with_keys, press_tray_icon, read, registry_query, registry_set, run,
+                        wait_for, x_window, xclip_copy, xclips)
 from session_end import session_end  # noqa: E402
 
 
@@ -122,10 +121,7 @@ def main():
         check("the settings dialog shows the stored styles",
               [c[3] for c in combos] == ["980304", "番号順(1,2,3,・・・)"], str(combos))
         # The user opens the first list, picks its second item with the keyboard, and confirms.
-        click(*combos[0][2])
-        time.sleep(0.5)
-        run("xdotool", "key", "Down", "Return")
-        time.sleep(0.5)
+        pick_with_keys(helper, combos[0][2], ["Down", "Return"])
         confirm = [c for c in settings if c[0] == "button" and c[1] == "設定完了!"]
         click(*confirm[0][2])
         check("設定完了! saves the choice in the registry",
@@ -144,7 +140,7 @@ def main():
         labels = [c for c in settings if c[0] == "static" and c[1]]
         if labels:
             click(*labels[0][2])
-        time.sleep(0.5)
+        helper("focus", "設定")
         run("xdotool", "key", "Return")
         check("Enter in the settings dialog, once it is active, closes it",
               wait_for(lambda: x_window("設定") is None))

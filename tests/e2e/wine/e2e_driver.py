@@ -2,7 +2,6 @@
 menu, sets the registry and asks its helper exe about the windows of Quillbox."""
 
 import functools
-import time
 
 import wine_suite
 from wine_suite import WINE, run, x_window
@@ -56,11 +55,19 @@ def press_tray_icon(helper):
 
 
 def choose_from_menu(helper, keys):
-    """Answers the tray menu with keys, once it shows (it holds the keyboard while it is open). Wine
-    maps the menu's window a moment before its loop takes the keyboard; keys before that are lost."""
+    """Answers the tray menu with keys, once its loop holds the keyboard: Wine maps the menu's window a
+    moment before that loop starts, and keys before then are lost."""
     helper("menu")
-    time.sleep(0.5)
     run("xdotool", "key", *keys)
+
+
+def pick_with_keys(helper, centre, keys):
+    """Opens the combo box at centre with a click and answers its list with keys, once the list shows;
+    returns once the list is gone again."""
+    click(*centre)
+    helper("list", "1")
+    run("xdotool", "key", *keys)
+    helper("list", "0")
 
 
 def registry_set(key, name, kind, data):

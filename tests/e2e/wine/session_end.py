@@ -2,7 +2,6 @@
 
 import os
 import subprocess
-import time
 
 from e2e_driver import WINE, check, exit_status, read, registry_set, run, wait_for, x_window
 
@@ -24,7 +23,8 @@ def session_end(helper, helper_exe, quillbox, work, day_name):
         os.makedirs(base)
         program = subprocess.Popen([WINE, quillbox], cwd=base)
         wait_for(lambda: x_window("Wine System Tray"))
-        time.sleep(1)
+        # Copies count from the moment Quillbox has joined the viewer chain, after the helper's viewer.
+        helper("viewer-is", "QuillboxHiddenWindow")
         for clip in clips:
             helper("copy-ansi", clip.encode().hex())
             if fnumber == "1":
