@@ -93,7 +93,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillbox: %s\n", e.what());
         return 2;
     }
-    QApplication app(argc, argv);
+    // Qt reads options of its own from the arguments (-style, -platform, ...); the command line is ours alone,
+    // so Qt sees only the program's name and cannot take a directory for one of them.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // Tray-resident: closing the settings dialog must not quit, which is QApplication's default when
     // the last window closes (https://doc.qt.io/qt-6/qguiapplication.html#quitOnLastWindowClosed-prop).
     QApplication::setQuitOnLastWindowClosed(false);
