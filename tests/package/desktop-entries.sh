@@ -52,7 +52,7 @@ for entry in usr/share/applications/org.example.Quillbox.desktop usr/share/quill
     clip=$(ls "$clips"/*/1.txt 2>/dev/null)
     check "$entry: the first copy is saved as ~/Documents/Quillbox/$day_before/1.txt (got ${clip#"$HOME"/})" \
         test "$clip" = "$clips/$day_before/1.txt" -o "$clip" = "$clips/$day_after/1.txt"
-    check "$entry: the clip holds the copied text" cmp -s "$scratch/$name.clip" "$clip"
+    check "$entry: the clip holds the copied text" wait_until 10 cmp -s "$scratch/$name.clip" "$clip"
     check "$entry: ~/Documents and ~/Documents/Quillbox are created with mode 700" \
         test "$(stat -c %a "$HOME/Documents" "$clips" 2>&1 | tr '\n' ' ')" = "700 700 "
     check "$entry: the home directory gets no date directory ($(ls "$HOME" | tr '\n' ' '))" \

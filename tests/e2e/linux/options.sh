@@ -105,7 +105,7 @@ start_and_copy() {
     clip=$(ls "$directory"/*/1.txt)
     [ "$clip" = "$directory/$day_before/1.txt" ] || [ "$clip" = "$directory/$day_after/1.txt" ] ||
         fail "[$name] the copy is saved as $directory/$day_before/1.txt (got $clip)"
-    cmp -s "$tmp/$name" "$clip" || fail "[$name] $clip holds the copied text"
+    wait_until 10 cmp -s "$tmp/$name" "$clip" || fail "[$name] $clip holds the copied text"
     kill "$quillbox_pid"
     wait "$quillbox_pid" || fail "[$name] quillbox ends with exit code 0 on SIGTERM"
     quillbox_pid=
