@@ -7,7 +7,7 @@ JOBS ?= 2
 LINUX_PACKAGES := qt6-base-dev libxcb-xfixes0-dev pkg-config fonts-ipafont-gothic libwayland-dev libwayland-bin \
     qt6-wayland
 LINUX_TEST_PACKAGES := xvfb xclip xdotool trayer x11-utils x11-xserver-utils dbus-daemon dbus-bin python3-dbus \
-    python3-gi sway wl-clipboard wtype
+    python3-gi sway wl-clipboard wtype xdg-user-dirs
 TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev \
     $(LINUX_PACKAGES) $(LINUX_TEST_PACKAGES)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
@@ -97,7 +97,7 @@ windows-test: windows
 # setup program build/package/quillbox-<version>-setup.exe (NSIS) from build/windows.
 PACKAGE_PACKAGES := dpkg-dev file nsis
 PACKAGE_TEST_PACKAGES := desktop-file-utils lintian man-db groff-base unzip binutils file dpkg-dev appstream \
-    wine64 xvfb xclip xdotool locales python3
+    wine64 xvfb xclip xdotool locales python3 xdg-user-dirs
 PACKAGE_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 .PHONY: package package-test reproducible

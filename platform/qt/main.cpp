@@ -1,5 +1,7 @@
 #include "app/Program.h"
 #include "platform/Platform.h"
+#include "platform/posix/ClipsDirectory.h"
+#include "platform/qt/QtCommandLine.h"
 #include "platform/qt/QtIcons.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/WaylandDataControl.h"
@@ -11,6 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -63,9 +68,35 @@ bool DisplayReachable()
 
 int main(int argc, char** argv)
 {
+    const quillbox::qt::TCommandLine commandLine = quillbox::qt::ParseCommandLine(argc, argv);
+    if (commandLine.ExitStatus) {
+        std::fputs(commandLine.Output.c_str(), *commandLine.ExitStatus == 0 ? stdout : stderr);
+        return *commandLine.ExitStatus;
+    }
+    // The directory is named before the display is checked and made only after, so that a mistake in it is
+    // reported anywhere and a start that cannot run creates nothing.
+    std::optional<quillbox::posix::TClipsDirectory> clipsDirectory;
+    try {
+        if (commandLine.Directory)
+            clipsDirectory = quillbox::posix::ResolveClipsDirectory(*commandLine.Directory,
+                                                                    [](const char* name) { return std::getenv(name); });
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "quillbox: %s\n", e.what());
+        return 2;
+    }
     if (UseX11() && !DisplayReachable())
         return 2;
-    QApplication app(argc, argv);
+    try {
+        if (clipsDirectory)
+            quillbox::posix::EnterClipsDirectory(*clipsDirectory);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "quillbox: %s\n", e.what());
+        return 2;
+    }
+    // Qt reads options of its own from the arguments (-style, -platform, ...); the command line is ours alone,
+    // so Qt sees only the program's name and cannot take a directory for one of them.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     // Tray-resident: closing the settings dialog must not quit, which is QApplication's default when
     // the last window closes (https://doc.qt.io/qt-6/qguiapplication.html#quitOnLastWindowClosed-prop).
     QApplication::setQuitOnLastWindowClosed(false);

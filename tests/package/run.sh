@@ -103,6 +103,16 @@ start=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$root/u
 status=$?
 check "the installed program starts and, without a display, exits 2 (got $status)" test "$status" -eq 2
 check "the installed program says that there is no display" grep -q 'no X11 display' <<<"$start"
+# --help and --version answer without a display, on stdout, and --help lists every option the manual page
+# documents (checked below, once the page is rendered).
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/nohome" timeout 20 "$root/usr/bin/quillbox" --help 2>&1)
+status=$?
+check "quillbox --help exits 0 without a display (got $status)" test "$status" -eq 0
+check "quillbox --help prints the usage" grep -qx 'Usage: quillbox \[-C DIR\]' <<<"$help"
+program_version=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/nohome" timeout 20 "$root/usr/bin/quillbox" --version)
+status=$?
+check "quillbox --version exits 0 without a display (got $status)" test "$status" -eq 0
+check "--help and --version create nothing (no home directory appears)" test ! -e "$scratch/nohome"
 
 # --- The desktop entries: valid, and pointing at what the package installs.
 for entry in usr/share/applications/org.example.Quillbox.desktop usr/share/quillbox/autostart/quillbox.desktop; do
@@ -114,6 +124,16 @@ for entry in usr/share/applications/org.example.Quillbox.desktop usr/share/quill
     check "$entry shows an icon the package installs (Icon=$icon)" \
         test -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png"
 done
+# Started as each entry says, with a fresh home, on a private Xvfb: the clips go into ~/Documents/Quillbox.
+"$source_dir/tests/e2e/linux/with-xvfb.sh" "$here/desktop-entries.sh" "$root" >"$scratch/entries.log" 2>&1
+while IFS= read -r line; do
+    case $line in
+    "ok   "*) ok "${line#ok   }" ;;
+    "FAIL "*) fail "${line#FAIL }" ;;
+    *) echo "    $line" ;;
+    esac
+done <"$scratch/entries.log"
+check "the desktop entries' run went through both entries" test "$(grep -c 'on SIGTERM' "$scratch/entries.log")" -eq 2
 
 # --- The AppStream data that software centres list the program by: valid with no warning, alone and with the
 # files it describes, for the menu entry it is named after, and in both languages of the program.
@@ -181,6 +201,15 @@ page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l --warnings "$root/usr/share/man/man1/qu
 warnings=$(cat "$scratch/man.err")
 check "man -l renders quillbox(1) without warnings${warnings:+: $warnings}" test -z "$warnings"
 check "quillbox(1) has its NAME line" grep -q '^ *quillbox - ' <<<"$page"
+options=$(sed -n 's/^  \(-[a-zA-Z]\), \(--[a-z-]*\).*/\1 \2/p' <<<"$help")
+check "quillbox --help lists options ($(tr '\n' ' ' <<<"$options"))" test -n "$options"
+while read -r short long; do
+    check "quillbox(1) documents $short and $long under OPTIONS" \
+        grep -Eq "^ +$short.*, $long" <<<"$(sed -n '/^OPTIONS/,/^[A-Z]/p' <<<"$page")"
+done <<<"$options"
+for section in SYNOPSIS OPTIONS "EXIT STATUS"; do
+    check "quillbox(1) has the section $section" grep -qx "$section" <<<"$page"
+done
 zcat "$root/usr/share/doc/quillbox/changelog.gz" >"$scratch/changelog"
 check "the changelog parses and is for version $version" \
     test "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)" = "$version"
@@ -227,6 +256,7 @@ exe_strings=$(strings -el "$scratch/zip/quillbox.exe")
 setup_strings=$(strings -el "$setup")
 places=(
     "the .deb's Version|$(control Version)"
+    "quillbox --version|$(sed -n 's/^quillbox //p' <<<"$program_version")"
     "the AppStream release|$(meta releases/release "" version)"
     "the manual page's footer|$(grep -o "Quillbox [0-9.]*" <<<"$page" | tail -n 1 | cut -d' ' -f2)"
     "the exe's FileVersion|$(grep -A1 -x FileVersion <<<"$exe_strings" | tail -n 1)"
