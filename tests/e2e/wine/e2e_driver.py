@@ -2,6 +2,7 @@
 menu, sets the registry and asks its helper exe about the windows of Quillbox."""
 
 import functools
+import time
 
 import wine_suite
 from wine_suite import WINE, run, x_window
@@ -43,15 +44,25 @@ def click(x, y):
     run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
 
+# Windows' default double-click time, with a margin: two presses on the icon closer than this are one
+# double click, which opens no menu.
+DOUBLE_CLICK_TIME = 0.6
+last_tray_press = -DOUBLE_CLICK_TIME
+
+
 def press_tray_icon(helper):
-    """One real left press on Quillbox's icon, the first in Wine's system tray window; where that
-    window cannot be found, the shell's callback message posted to Quillbox's hidden windows."""
+    """One real left press on Quillbox's icon, the first in Wine's system tray window, no sooner than a
+    double-click time after the last; where that window cannot be found, the shell's callback message
+    posted to Quillbox's hidden windows."""
+    global last_tray_press
     tray = wait_for(lambda: x_window("Wine System Tray"))
     if tray is None:
         print("  (no Wine System Tray window: posting the tray callback instead)", flush=True)
         helper("tray-post")
         return
+    time.sleep(max(0.0, last_tray_press + DOUBLE_CLICK_TIME - time.monotonic()))
     run("xdotool", "mousemove", "--window", tray, "10", "10", "click", "1")
+    last_tray_press = time.monotonic()
 
 
 def choose_from_menu(helper, keys):
