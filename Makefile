@@ -8,7 +8,7 @@ LINUX_PACKAGES := qt6-base-dev libxcb-xfixes0-dev pkg-config fonts-ipafont-gothi
     qt6-wayland
 LINUX_TEST_PACKAGES := xvfb xclip xdotool trayer x11-utils x11-xserver-utils dbus-daemon dbus-bin python3-dbus \
     python3-gi sway wl-clipboard wtype xdg-user-dirs
-TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev \
+TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev clang-format clang-tidy clang libclang-rt-14-dev \
     $(LINUX_PACKAGES) $(LINUX_TEST_PACKAGES)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 # Every tool of the build dates what it makes by this (cmake/Reproducible.cmake): the last commit's time.
@@ -69,6 +69,7 @@ test: build-test format-check fuzz-smoke
 	tests/e2e/wayland/run.sh build/test
 	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
 	$(MAKE) --no-print-directory windows-test
+	$(MAKE) --no-print-directory tidy
 	$(MAKE) --no-print-directory package-test
 	$(MAKE) --no-print-directory reproducible
 
@@ -159,6 +160,12 @@ soak: deps
 	cmake --build build/soak -j $(JOBS) --target quillbox quillbox_test_owner platform_tests
 	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/soak soak
 	build/soak/tests/platform_tests --gtest_filter='*AWriterKilledAtAnyMoment*' --gtest_repeat=25 --gtest_brief=1
+
+# clang-tidy over the program's sources as the Linux test build and the Windows build compile them.
+.PHONY: tidy
+tidy:
+	scripts/install-deps.sh clang-tidy
+	scripts/clang-tidy.sh build/test build/windows
 
 format:
 	clang-format -i $(SOURCES)

@@ -111,8 +111,7 @@ TNotifyEvent TForm1::MethodAddress(const std::string& name)
 
 void TForm1::FormCreate(TObject*)
 {
-    constexpr int SW_HIDE = 0;
-    quillbox::Platform().Windows().ShowWindow(Application->Handle(), SW_HIDE);
+    quillbox::Platform().Windows().ShowWindow(Application->Handle(), quillbox::sw::SW_HIDE);
 }
 
 void TForm1::K2Click(TObject*)

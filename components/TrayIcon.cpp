@@ -30,6 +30,8 @@ struct TUnitLifetime
     }
     TUnitLifetime(const TUnitLifetime&) = delete;
     TUnitLifetime& operator=(const TUnitLifetime&) = delete;
+    TUnitLifetime(TUnitLifetime&&) = delete;
+    TUnitLifetime& operator=(TUnitLifetime&&) = delete;
 } GUnit;
 
 std::string IdText(int id)

@@ -13,7 +13,6 @@ TComponent::TComponent(TComponent* owner) : FOwner(owner)
 
 TComponent::~TComponent()
 {
-    FState |= cs::csDestroying;
     while (!FComponents.empty()) {
         TComponent* last = FComponents.back();
         FComponents.pop_back();

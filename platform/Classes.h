@@ -60,7 +60,6 @@ using TComponentState = std::uint32_t;
 namespace cs {
 inline constexpr TComponentState csLoading = 1u << 0;
 inline constexpr TComponentState csDesigning = 1u << 1;
-inline constexpr TComponentState csDestroying = 1u << 2;
 } // namespace cs
 
 // A component owned by another: the owner destroys the components it owns, the last made first.
@@ -74,7 +73,6 @@ public:
     TComponent* Owner() const { return FOwner; }
     const std::string& Name() const { return FName; }
     void SetName(std::string name) { FName = std::move(name); }
-    TComponentState ComponentState() const { return FState; }
     bool Designing() const { return (FState & cs::csDesigning) != 0; }
     bool IsLoading() const { return (FState & cs::csLoading) != 0; }
 

@@ -56,6 +56,11 @@ inline constexpr std::uint32_t WM_CHANGECBCHAIN = 781;
 inline constexpr std::uint32_t WM_USER = 1024;
 } // namespace wm
 
+// ShowWindow's commands, as Windows numbers them.
+namespace sw {
+inline constexpr int SW_HIDE = 0;
+} // namespace sw
+
 // Hidden windows, the messages sent to them and the clipboard viewer chain, in the terms of the
 // Windows calls the components rely on.
 class IWindows
@@ -88,7 +93,7 @@ public:
     // The platform's default answer to a message the window does not handle itself.
     virtual std::uint32_t DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) = 0;
 
-    // Shows or hides a window (the Windows SW_ codes; SW_HIDE is 0).
+    // Shows or hides a window (the Windows SW_ codes, sw::).
     virtual bool ShowWindow(THandle wnd, int cmdShow) = 0;
 
     virtual TPoint GetCursorPos() = 0;

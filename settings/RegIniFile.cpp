@@ -20,6 +20,8 @@ public:
     TSectionKey(IRegistry& registry, TRegKey key) : FRegistry(registry), FKey(key) {}
     TSectionKey(const TSectionKey&) = delete;
     TSectionKey& operator=(const TSectionKey&) = delete;
+    TSectionKey(TSectionKey&&) = delete;
+    TSectionKey& operator=(TSectionKey&&) = delete;
     ~TSectionKey() { FRegistry.CloseKey(FKey); }
     TRegKey Get() const { return FKey; }
 

@@ -298,11 +298,10 @@ bool ParseRegFile(std::string_view text, TRegFileTree& tree, TRegParseError& err
         const char* message = nullptr;
         if (line.starts_with('[')) {
             const std::string_view path = line.substr(1, line.size() - 2);
-            if (line.size() < 2 || !line.ends_with(']'))
-                message = "malformed key header";
-            else if (path.starts_with('-'))
+            const bool closed = line.size() >= 2 && line.ends_with(']');
+            if (closed && path.starts_with('-'))
                 message = "key deletion is not supported";
-            else if ((key = parsed.AddKey(path)) == nullptr)
+            else if (!closed || (key = parsed.AddKey(path)) == nullptr)
                 message = "malformed key header";
         } else if (line.starts_with('"') || line.starts_with('@')) {
             message = ReadValue(line, lines, key, errorLine);

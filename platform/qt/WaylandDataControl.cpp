@@ -135,6 +135,8 @@ public:
     explicit TOfferBinding(typename TNames::TOffer* proxy) : FProxy(proxy) { TNames::Listen(FProxy, &KListener, this); }
     TOfferBinding(const TOfferBinding&) = delete;
     TOfferBinding& operator=(const TOfferBinding&) = delete;
+    TOfferBinding(TOfferBinding&&) = delete;
+    TOfferBinding& operator=(TOfferBinding&&) = delete;
     ~TOfferBinding() override { TNames::DestroyOffer(FProxy); }
 
     const std::vector<std::string>& MimeTypes() const override { return FMimeTypes; }
@@ -171,6 +173,8 @@ public:
     }
     TDataControlBinding(const TDataControlBinding&) = delete;
     TDataControlBinding& operator=(const TDataControlBinding&) = delete;
+    TDataControlBinding(TDataControlBinding&&) = delete;
+    TDataControlBinding& operator=(TDataControlBinding&&) = delete;
     ~TDataControlBinding() override
     {
         FPending.clear();

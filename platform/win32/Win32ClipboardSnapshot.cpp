@@ -14,6 +14,8 @@ public:
     explicit TOpenClipboard(HWND window) noexcept : FOpen(::OpenClipboard(window) != FALSE) {}
     TOpenClipboard(const TOpenClipboard&) = delete;
     TOpenClipboard& operator=(const TOpenClipboard&) = delete;
+    TOpenClipboard(TOpenClipboard&&) = delete;
+    TOpenClipboard& operator=(TOpenClipboard&&) = delete;
     ~TOpenClipboard()
     {
         if (FOpen)
@@ -31,6 +33,8 @@ public:
     explicit TGlobalLock(HGLOBAL memory) noexcept : FMemory(memory), FData(::GlobalLock(memory)) {}
     TGlobalLock(const TGlobalLock&) = delete;
     TGlobalLock& operator=(const TGlobalLock&) = delete;
+    TGlobalLock(TGlobalLock&&) = delete;
+    TGlobalLock& operator=(TGlobalLock&&) = delete;
     ~TGlobalLock()
     {
         if (FData != nullptr)

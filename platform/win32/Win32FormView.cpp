@@ -22,6 +22,8 @@ public:
     explicit TPaint(HWND wnd) noexcept : FWnd(wnd), FDC(::BeginPaint(wnd, &FPaint)) {}
     TPaint(const TPaint&) = delete;
     TPaint& operator=(const TPaint&) = delete;
+    TPaint(TPaint&&) = delete;
+    TPaint& operator=(TPaint&&) = delete;
     ~TPaint() { ::EndPaint(FWnd, &FPaint); }
     HDC DC() const noexcept { return FDC; }
 
