@@ -20,7 +20,7 @@ inline constexpr const char* KOverwriteQuestion = "既に同じﾌｧｲﾙ名�
 // ConfirmOverwrite asks the overwrite confirmation with the message given and tells whether the user
 // chose OK. Only file naming style 1 calls them. Yield, when set, is called between the slices of a
 // large text, so that the program can take further copies while it writes. ReportError, when set,
-// shows the error of a typed name that cannot be opened, after which the prompt asks again; without
+// shows the error of a typed name that cannot be used, after which the prompt asks again; without
 // it that error ends the capture.
 struct TCaptureServices
 {
@@ -55,11 +55,13 @@ std::string DateDirectoryName(std::int32_t dnumber, const TLocalDateTime& date);
 // ERegistryException when a setting cannot be read.
 TClip TakeClip(const TCaptureServices& services, std::string text);
 
-// Saves `clip` as one new clip file: makes its date directory under
-// the current directory when it is missing, chooses the file name (the smallest free number, or a
-// typed name with the overwrite confirmation when it is taken) and writes the bytes unchanged.
-// A numbered or fresh typed file is created exclusively, so a file another process made meanwhile
-// is never overwritten. Raises the store's ERegistryException or EInOutError when a step fails.
+// Saves `clip` as one new clip file: makes its date directory under the current directory when it is
+// missing, writes the bytes unchanged to a temporary there and brings them to the disk, then gives it
+// its name (the smallest free number, or a typed name with the overwrite confirmation when it is
+// taken) in one step. A name is never given over another file but an overwrite the user confirmed, so a
+// file another process made meanwhile is kept, and a name only ever holds a whole clip: a failure, or a
+// crash, leaves every name as it was. Raises the store's ERegistryException or EInOutError when a step
+// fails.
 void SaveClip(const TCaptureServices& services, const TClip& clip);
 // TakeClip, then SaveClip.
 void SaveClip(const TCaptureServices& services, std::string text);
