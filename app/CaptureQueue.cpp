@@ -40,6 +40,7 @@ TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows
         }
         ThrowIfAbandoned();
     };
+    FServices.KnownNumbers = &FKnownNumbers;
     // Without a window of its own the queue saves each clip inside its notification instead.
     FWnd = FWindows.AllocateHWnd(TWndMethod::Of<&TCaptureQueue::WndProc>(this));
 }

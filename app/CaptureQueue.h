@@ -72,6 +72,7 @@ private:
     void ThrowIfAbandoned() const;
 
     TCaptureServices FServices;
+    TKnownNumbers FKnownNumbers;
     IWindows& FWindows;
     std::function<std::string()> FNameRequest;
     TReportError FReportError;

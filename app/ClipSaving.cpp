@@ -57,19 +57,25 @@ unsigned long long ClipNumber(std::string_view name)
     return n;
 }
 
-// Names `file` with the smallest number whose file does not exist. The directory's listing names the
-// numbers surely taken, so that a directory of thousands of clips costs one pass instead of an existence
-// test per number; each number it leaves free is still tested, and the naming itself refuses a name
-// another process took meanwhile, which sends the clip on to the next number.
-void NameNumbered(IFileSystem& files, IClipFile& file, const std::string& directory,
-                  const std::vector<std::string>& listed)
+// The numbers of the clip files a listing names, sorted.
+std::vector<unsigned long long> TakenNumbers(const std::vector<std::string>& listed)
 {
-    const std::string prefix = directory + files.PathDelimiter();
     std::vector<unsigned long long> taken;
     for (const std::string& name : listed)
         if (const unsigned long long n = ClipNumber(name))
             taken.push_back(n);
     std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+// Names `file` with the smallest number whose file does not exist, and gives that number. `taken` names
+// the numbers surely taken (from a listing), so that a directory of thousands of clips costs one pass
+// instead of an existence test per number; each number it leaves free is still tested, and the naming
+// itself refuses a name another process took meanwhile, which sends the clip on to the next number.
+unsigned long long NameNumbered(IFileSystem& files, IClipFile& file, const std::string& directory,
+                                const std::vector<unsigned long long>& taken)
+{
+    const std::string prefix = directory + files.PathDelimiter();
     auto next = taken.cbegin();
     for (unsigned long long n = 1;; ++n) {
         while (next != taken.cend() && *next < n)
@@ -80,7 +86,7 @@ void NameNumbered(IFileSystem& files, IClipFile& file, const std::string& direct
         if (files.FileExists(path))
             continue;
         if (NameNew(files, file, path))
-            return;
+            return n;
     }
 }
 
@@ -123,8 +129,10 @@ void SaveTyped(const TCaptureServices& services, std::string_view text, const st
     const std::string prefix = directory + services.Files.PathDelimiter();
     for (;;) {
         const std::string name = services.NameRequest();
-        if (name.empty())
-            return NameNumbered(services.Files, *Written(services, text, directory), directory, listed);
+        if (name.empty()) {
+            NameNumbered(services.Files, *Written(services, text, directory), directory, TakenNumbers(listed));
+            return;
+        }
         const std::string path = prefix + name + ".txt";
         // A name the file system will not take (too long, a missing directory, a read-only file) must not
         // cost the clip: the user hears why and gives another name, or none for a number. A failure to
@@ -206,15 +214,28 @@ void SaveClip(const TCaptureServices& services, const TClip& clip)
     }
 
     const std::string path = services.Files.CurrentDirectory() + services.Files.PathDelimiter() + directory;
-    const std::vector<std::string> listed = services.Files.FileNames(path);
-    RemoveStaleTemporaries(services.Files, path, listed);
-
+    TKnownNumbers* const known = services.KnownNumbers;
     // The bytes are on the disk before a name is given, so that a name only ever shows a whole clip.
     // Any style but the typed names numbers the clip: nothing is ever written to a bare ".txt".
+    if (clip.FNumber != 1 && known != nullptr && known->Directory == path && known->Stamp != 0 &&
+        known->Stamp == services.Files.DirectoryStamp(path)) {
+        const unsigned long long n = NameNumbered(services.Files, *Written(services, text, path), path, known->Taken);
+        known->Taken.insert(std::upper_bound(known->Taken.begin(), known->Taken.end(), n), n);
+        known->Stamp = services.Files.DirectoryStamp(path);
+        return;
+    }
+    if (known != nullptr)
+        known->Stamp = 0;
+    const std::vector<std::string> listed = services.Files.FileNames(path);
+    RemoveStaleTemporaries(services.Files, path, listed);
     if (clip.FNumber == 1)
-        SaveTyped(services, text, path, listed);
-    else
-        NameNumbered(services.Files, *Written(services, text, path), path, listed);
+        return SaveTyped(services, text, path, listed);
+    std::vector<unsigned long long> taken = TakenNumbers(listed);
+    const unsigned long long n = NameNumbered(services.Files, *Written(services, text, path), path, taken);
+    if (known != nullptr) {
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), n), n);
+        *known = {path, services.Files.DirectoryStamp(path), std::move(taken)};
+    }
 }
 
 } // namespace quillbox

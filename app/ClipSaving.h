@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillbox {
 
@@ -22,6 +23,19 @@ inline constexpr const char* KOverwriteQuestion = "既に同じﾌｧｲﾙ名�
 // large text, so that the program can take further copies while it writes. ReportError, when set,
 // shows the error of a typed name that cannot be used, after which the prompt asks again; without
 // it that error ends the capture.
+// The numbers a date directory's listing showed taken, with the directory's stamp after the last clip
+// saved there: while the stamp is unchanged nothing was made or removed in it since, and the next
+// numbered clip needs no listing, which costs a pass over every clip of the day. A number taken without
+// changing the stamp (within the file system's timestamp resolution) is still found by the existence
+// test of each number the cache leaves free, and by the naming's refusal of a taken name; a clip removed
+// so is only found free once the directory changes again.
+struct TKnownNumbers
+{
+    std::string Directory;
+    std::uint64_t Stamp = 0;
+    std::vector<unsigned long long> Taken; // sorted
+};
+
 struct TCaptureServices
 {
     IClipboard& Clipboard;
@@ -32,6 +46,8 @@ struct TCaptureServices
     std::function<bool(const std::string& message)> ConfirmOverwrite;
     std::function<void()> Yield = {};
     std::function<void(const std::exception& error)> ReportError = {};
+    // Kept from one numbered clip to the next when set.
+    TKnownNumbers* KnownNumbers = nullptr;
 };
 
 // One clip as it was copied: its text, and the date and settings of that moment, so that a clip

@@ -93,6 +93,7 @@ public:
                 names.push_back(path.substr(prefix.size()));
         return names;
     }
+    std::uint64_t DirectoryStamp(const std::string&) override { return 0; }
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
     void RemoveStaleTemporary(const std::string&) override {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,10 @@ public:
     // and nothing is listed when the directory cannot be read; never raises. A hint that spares testing
     // names one by one: a name it leaves out must still be tested.
     virtual std::vector<std::string> FileNames(const std::string& directory) = 0;
+
+    // A value that changes whenever an entry of `directory` is made, removed or renamed (its modification
+    // time, to the file system's resolution); 0 when it cannot be had, which is taken to match nothing.
+    virtual std::uint64_t DirectoryStamp(const std::string& directory) = 0;
 
     // Makes a temporary for a clip's bytes in `directory`, where its name will be.
     virtual std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) = 0;

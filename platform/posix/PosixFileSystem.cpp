@@ -221,6 +221,19 @@ std::vector<std::string> TPosixFileSystem::FileNames(const std::string& director
     return names;
 }
 
+std::uint64_t TPosixFileSystem::DirectoryStamp(const std::string& directory)
+{
+    struct stat st
+    {
+    };
+    if (::stat(directory.c_str(), &st) != 0)
+        return 0;
+    // The inode too: a directory removed and made again under the same name is another directory.
+    return (static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+            static_cast<std::uint64_t>(st.st_mtim.tv_nsec)) ^
+           (static_cast<std::uint64_t>(st.st_ino) << 1);
+}
+
 std::unique_ptr<IClipFile> TPosixFileSystem::CreateClipFile(const std::string& directory)
 {
     for (;;) {

@@ -33,6 +33,7 @@ public:
     std::string CurrentDirectory() override;
     bool FileExists(const std::string& path) override;
     std::vector<std::string> FileNames(const std::string& directory) override;
+    std::uint64_t DirectoryStamp(const std::string& directory) override;
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
     void RemoveStaleTemporary(const std::string& path) override;
 

@@ -220,6 +220,15 @@ std::vector<std::string> TWin32FileSystem::FileNames(const std::string& director
     return names;
 }
 
+std::uint64_t TWin32FileSystem::DirectoryStamp(const std::string& directory)
+{
+    // NTFS sets a directory's last write time when an entry is made, removed or renamed in it.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(Utf8ToWide(directory).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
 std::unique_ptr<IClipFile> TWin32FileSystem::CreateClipFile(const std::string& directory)
 {
     const std::wstring prefix = Utf8ToWide(directory) + L"\\";

@@ -35,8 +35,10 @@ public:
     {
         FOwner.FHeld.erase(FInode.get());
         // A crashed machine does nothing more; a removal reaches the disk with the next sync.
-        if (!FNamed && !FOwner.FCrashed)
+        if (!FNamed && !FOwner.FCrashed) {
             FOwner.FNames.erase(FPath);
+            ++FOwner.FNameChanges;
+        }
     }
 
     void Write(std::string_view bytes) override
@@ -91,6 +93,7 @@ private:
     {
         FOwner.FNames[target] = FInode;
         FOwner.FNames.erase(FPath);
+        ++FOwner.FNameChanges;
         FNamed = true;
         FOwner.Step();
         FOwner.Sync();
@@ -132,6 +135,7 @@ void TCrashFileSystem::Restart(TSurvivors survivors)
         for (auto& [path, inode] : *names)
             inode->Bytes = inode->Flushed;
     FSynced = FNames;
+    ++FNameChanges;
     FHeld.clear();
     FCrashed = false;
     FCrashAt = 0;
@@ -140,6 +144,14 @@ void TCrashFileSystem::Restart(TSurvivors survivors)
 void TCrashFileSystem::Put(const std::string& path, const std::string& bytes)
 {
     FNames[Absolute(path)] = std::make_shared<TInode>(TInode{bytes, bytes});
+    ++FNameChanges;
+    Sync();
+}
+
+void TCrashFileSystem::Remove(const std::string& path)
+{
+    FNames.erase(Absolute(path));
+    ++FNameChanges;
     Sync();
 }
 
@@ -176,6 +188,7 @@ bool TCrashFileSystem::FileExists(const std::string& path)
 
 std::vector<std::string> TCrashFileSystem::FileNames(const std::string& directory)
 {
+    ++FListings;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : Files(directory))
         names.push_back(name);
@@ -192,6 +205,7 @@ std::unique_ptr<IClipFile> TCrashFileSystem::CreateClipFile(const std::string& d
                        std::string(KClipTemporarySuffix);
     auto inode = std::make_shared<TInode>();
     FNames[path] = inode;
+    ++FNameChanges;
     return std::make_unique<TCrashClipFile>(*this, std::move(path), std::move(inode));
 }
 
@@ -202,6 +216,7 @@ void TCrashFileSystem::RemoveStaleTemporary(const std::string& path)
         return;
     Step();
     FNames.erase(found);
+    ++FNameChanges;
 }
 
 } // namespace quillbox::test

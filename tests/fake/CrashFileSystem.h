@@ -46,6 +46,11 @@ public:
     void Put(const std::string& path, const std::string& bytes);
     // The files of a directory and what they hold now, by name.
     std::map<std::string, std::string> Files(const std::string& directory) const;
+    // Removes a file, as another program would.
+    void Remove(const std::string& path);
+    // Directory stamps stop changing, as on a file system whose timestamps are coarser than the changes.
+    bool FrozenStamps = false;
+    int Listings() const { return FListings; }
     // Runs once, just before a clip takes its name (to play another running copy).
     std::function<void(const std::string& path)> BeforeName;
 
@@ -56,6 +61,8 @@ public:
     std::string CurrentDirectory() override { return "/base"; }
     bool FileExists(const std::string& path) override;
     std::vector<std::string> FileNames(const std::string& directory) override;
+    // Counts every change of a name, in any directory.
+    std::uint64_t DirectoryStamp(const std::string&) override { return FrozenStamps ? 1 : FNameChanges; }
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
     void RemoveStaleTemporary(const std::string& path) override;
 
@@ -83,6 +90,8 @@ private:
     bool FCrashed = false;
     int FTemporaries = 0;
     std::size_t FCapacity = 0;
+    std::uint64_t FNameChanges = 1;
+    int FListings = 0;
 };
 
 } // namespace quillbox::test

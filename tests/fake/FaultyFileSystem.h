@@ -50,6 +50,7 @@ public:
     {
         return Unlisted ? std::vector<std::string>() : FReal.FileNames(directory);
     }
+    std::uint64_t DirectoryStamp(const std::string& directory) override { return FReal.DirectoryStamp(directory); }
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
     void RemoveStaleTemporary(const std::string& path) override { FReal.RemoveStaleTemporary(path); }
 
