@@ -27,17 +27,20 @@ TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows
         FReportError(error);
         ThrowIfAbandoned();
     };
-    // Between the slices of a large text the loop takes further copies; they wait behind this clip.
+    // Between the slices of a large text the loop takes further copies; they wait behind this clip. Its
+    // temporary has no name yet, so a session end met here saves the clip afresh, in its turn.
     FServices.Yield = [this] {
-        // Its file is open and being written: the session end leaves this clip to finish.
-        if (!FInProgress.empty())
-            FInProgress.back().Writing = true;
+        ThrowIfAbandoned();
         if (FEnded)
             return;
-        ++FWriteDepth;
-        const TScopeExit leave([this]() noexcept { --FWriteDepth; });
-        FWindows.ProcessMessages();
+        {
+            ++FWriteDepth;
+            const TScopeExit leave([this]() noexcept { --FWriteDepth; });
+            FWindows.ProcessMessages();
+        }
+        ThrowIfAbandoned();
     };
+    FServices.KnownNumbers = &FKnownNumbers;
     // Without a window of its own the queue saves each clip inside its notification instead.
     FWnd = FWindows.AllocateHWnd(TWndMethod::Of<&TCaptureQueue::WndProc>(this));
 }
@@ -115,7 +118,7 @@ void TCaptureQueue::ThrowIfAbandoned() const
 
 void TCaptureQueue::Save(const TPending& pending)
 {
-    FInProgress.push_back({&pending, false, false});
+    FInProgress.push_back({&pending, false});
     try {
         if (pending.Error)
             std::rethrow_exception(pending.Error);
@@ -146,7 +149,7 @@ void TCaptureQueue::EndSession()
         }
     };
     for (TInProgress& saving : FInProgress) {
-        if (saving.Writing || saving.Pending->Error)
+        if (saving.Pending->Error)
             continue;
         saveNow(saving.Pending->Clip);
         saving.Abandoned = true;

@@ -46,10 +46,11 @@ public:
     // dispatch the queue's message.
     void Flush();
 
-    // The session ends: every clip not yet saved, the one whose prompt or confirmation is showing
-    // included, is saved now under the next number, with no question and no loop run; a capture that
-    // was waiting for the user then ends without writing when its loop unwinds. Later notifications
-    // are ignored. Errors go to stderr: there is no time for an error box.
+    // The session ends: every clip not yet saved, the one whose prompt or confirmation is showing and
+    // the one whose text is being written included, is saved now under the next number, in order, with
+    // no question and no loop run; a capture that was waiting then ends without naming its file when its
+    // loop unwinds, and its temporary goes. Later notifications are ignored. Errors go to stderr: there
+    // is no time for an error box.
     void EndSession();
 
     bool PromptShowing() const { return FPromptDepth > 0; }
@@ -71,6 +72,7 @@ private:
     void ThrowIfAbandoned() const;
 
     TCaptureServices FServices;
+    TKnownNumbers FKnownNumbers;
     IWindows& FWindows;
     std::function<std::string()> FNameRequest;
     TReportError FReportError;
@@ -82,11 +84,10 @@ private:
     bool FHeld = false;
     bool FEnded = false;
     // The clips being saved, outermost first (a clip copied during the confirmation of another is
-    // saved inside it). One being written goes on to its end; the others wait for the user.
+    // saved inside it). Each waits for the user or for the slices of its text, in a loop.
     struct TInProgress
     {
         const TPending* Pending;
-        bool Writing;
         bool Abandoned;
     };
     std::vector<TInProgress> FInProgress;

@@ -30,15 +30,16 @@ void CheckPathLength(const std::string& path, const IFileSystem& files)
         throw EInOutError(oscode::PathNotFound);
 }
 
-// Opens `path` as a new file; null when an entry of that name appeared since it was tested. A
-// directory in the way is refused as the platform refuses writing to a directory.
-std::unique_ptr<IClipFile> OpenNew(IFileSystem& files, const std::string& path)
+// Gives `file` the name `path` unless an entry of that name exists; false when it appeared since it was
+// tested. A directory in the way is refused as the platform refuses writing to a directory.
+bool NameNew(IFileSystem& files, IClipFile& file, const std::string& path)
 {
     CheckPathLength(path, files);
-    auto file = files.OpenForWriting(path, TCreateMode::CreateNew);
-    if (!file && files.DirectoryExists(path))
+    if (file.NameAs(path))
+        return true;
+    if (files.DirectoryExists(path))
         throw EInOutError(oscode::AccessDenied);
-    return file;
+    return false;
 }
 
 // The number of a clip file name ("12.txt" gives 12), or 0 for any other name.
@@ -56,17 +57,25 @@ unsigned long long ClipNumber(std::string_view name)
     return n;
 }
 
-// The smallest number whose file does not exist. One listing of the directory names the numbers
-// surely taken, so that a directory of thousands of clips costs one pass instead of an existence test
-// per number; each number the listing leaves free is still tested before it is opened.
-std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& directory)
+// The numbers of the clip files a listing names, sorted.
+std::vector<unsigned long long> TakenNumbers(const std::vector<std::string>& listed)
 {
-    const std::string prefix = directory + files.PathDelimiter();
     std::vector<unsigned long long> taken;
-    for (const std::string& name : files.FileNames(directory))
+    for (const std::string& name : listed)
         if (const unsigned long long n = ClipNumber(name))
             taken.push_back(n);
     std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+// Names `file` with the smallest number whose file does not exist, and gives that number. `taken` names
+// the numbers surely taken (from a listing), so that a directory of thousands of clips costs one pass
+// instead of an existence test per number; each number it leaves free is still tested, and the naming
+// itself refuses a name another process took meanwhile, which sends the clip on to the next number.
+unsigned long long NameNumbered(IFileSystem& files, IClipFile& file, const std::string& directory,
+                                const std::vector<unsigned long long>& taken)
+{
+    const std::string prefix = directory + files.PathDelimiter();
     auto next = taken.cbegin();
     for (unsigned long long n = 1;; ++n) {
         while (next != taken.cend() && *next < n)
@@ -76,44 +85,91 @@ std::unique_ptr<IClipFile> OpenNumbered(IFileSystem& files, const std::string& d
         const std::string path = prefix + std::to_string(n) + ".txt";
         if (files.FileExists(path))
             continue;
-        if (auto file = OpenNew(files, path))
-            return file;
+        if (NameNew(files, file, path))
+            return n;
     }
 }
 
-// The file of a typed name; null when the user is to be asked for another name (the name is taken and
-// the overwrite was declined).
-std::unique_ptr<IClipFile> OpenTypedName(const TCaptureServices& services, const std::string& path)
+// `text` written to a temporary in `directory` and brought to the disk, ready to take a name.
+std::unique_ptr<IClipFile> Written(const TCaptureServices& services, std::string_view text,
+                                   const std::string& directory)
+{
+    auto file = services.Files.CreateClipFile(directory);
+    for (std::size_t at = 0;;) {
+        const std::string_view slice = text.substr(at, KWriteSlice);
+        file->Write(slice);
+        at += slice.size();
+        if (at >= text.size())
+            break;
+        if (services.Yield)
+            services.Yield();
+    }
+    file->Flush();
+    return file;
+}
+
+enum class TTypedName { AskAgain, New, Overwrite };
+
+// What a typed name's path asks for; the overwrite confirmation when it is taken.
+TTypedName ChooseTyped(const TCaptureServices& services, const std::string& path)
 {
     CheckPathLength(path, services.Files);
-    if (!services.Files.FileExists(path)) {
-        if (auto file = OpenNew(services.Files, path))
-            return file;
-    }
-    // Taken, whether it was there when tested or another process made it since.
-    if (services.ConfirmOverwrite(KOverwriteQuestion))
-        return services.Files.OpenForWriting(path, TCreateMode::CreateAlways);
-    return nullptr;
+    if (services.Files.FileExists(path))
+        return services.ConfirmOverwrite(KOverwriteQuestion) ? TTypedName::Overwrite : TTypedName::AskAgain;
+    if (services.Files.DirectoryExists(path))
+        throw EInOutError(oscode::AccessDenied);
+    return TTypedName::New;
 }
 
-std::unique_ptr<IClipFile> OpenTyped(const TCaptureServices& services, const std::string& directory)
+// The name is asked for before the text is written, so that no temporary is held while the prompt waits
+// for the user (a session may end meanwhile, and the process with it).
+void SaveTyped(const TCaptureServices& services, std::string_view text, const std::string& directory,
+               const std::vector<std::string>& listed)
 {
     const std::string prefix = directory + services.Files.PathDelimiter();
     for (;;) {
         const std::string name = services.NameRequest();
-        if (name.empty())
-            return OpenNumbered(services.Files, directory);
+        if (name.empty()) {
+            NameNumbered(services.Files, *Written(services, text, directory), directory, TakenNumbers(listed));
+            return;
+        }
+        const std::string path = prefix + name + ".txt";
+        // A name the file system will not take (too long, a missing directory, a read-only file) must not
+        // cost the clip: the user hears why and gives another name, or none for a number. A failure to
+        // write the text ends the capture.
+        TTypedName choice = TTypedName::AskAgain;
         try {
-            if (auto file = OpenTypedName(services, prefix + name + ".txt"))
-                return file;
+            choice = ChooseTyped(services, path);
         } catch (const EInOutError& error) {
-            // A name the file system will not take (too long, a missing directory, a read-only file)
-            // must not cost the clip: the user hears why and gives another name, or none for a number.
+            if (!services.ReportError)
+                throw;
+            services.ReportError(error);
+        }
+        if (choice == TTypedName::AskAgain)
+            continue;
+        const auto file = Written(services, text, directory);
+        try {
+            // Taken by another process since it was tested: the user decides, as for a name taken when typed.
+            if (choice == TTypedName::New && !NameNew(services.Files, *file, path))
+                choice = services.ConfirmOverwrite(KOverwriteQuestion) ? TTypedName::Overwrite : TTypedName::AskAgain;
+            if (choice == TTypedName::Overwrite)
+                file->Replace(path);
+            if (choice != TTypedName::AskAgain)
+                return;
+        } catch (const EInOutError& error) {
             if (!services.ReportError)
                 throw;
             services.ReportError(error);
         }
     }
+}
+
+// Temporaries that a crash left in `directory`: each save clears those of the directory it saves in.
+void RemoveStaleTemporaries(IFileSystem& files, const std::string& directory, const std::vector<std::string>& listed)
+{
+    for (const std::string& name : listed)
+        if (IsClipTemporaryName(name))
+            files.RemoveStaleTemporary(directory + files.PathDelimiter() + name);
 }
 
 } // namespace
@@ -158,26 +214,28 @@ void SaveClip(const TCaptureServices& services, const TClip& clip)
     }
 
     const std::string path = services.Files.CurrentDirectory() + services.Files.PathDelimiter() + directory;
+    TKnownNumbers* const known = services.KnownNumbers;
+    // The bytes are on the disk before a name is given, so that a name only ever shows a whole clip.
     // Any style but the typed names numbers the clip: nothing is ever written to a bare ".txt".
-    auto file = clip.FNumber == 1 ? OpenTyped(services, path) : OpenNumbered(services.Files, path);
-
-    try {
-        const std::string_view bytes = text;
-        for (std::size_t at = 0;;) {
-            const std::string_view slice = bytes.substr(at, KWriteSlice);
-            file->Write(slice);
-            at += slice.size();
-            if (at >= bytes.size())
-                break;
-            if (services.Yield)
-                services.Yield();
-        }
-    } catch (...) {
-        // The file is closed on the way out; a failing close reports instead of the write.
-        file->Close();
-        throw;
+    if (clip.FNumber != 1 && known != nullptr && known->Directory == path && known->Stamp != 0 &&
+        known->Stamp == services.Files.DirectoryStamp(path)) {
+        const unsigned long long n = NameNumbered(services.Files, *Written(services, text, path), path, known->Taken);
+        known->Taken.insert(std::upper_bound(known->Taken.begin(), known->Taken.end(), n), n);
+        known->Stamp = services.Files.DirectoryStamp(path);
+        return;
     }
-    file->Close();
+    if (known != nullptr)
+        known->Stamp = 0;
+    const std::vector<std::string> listed = services.Files.FileNames(path);
+    RemoveStaleTemporaries(services.Files, path, listed);
+    if (clip.FNumber == 1)
+        return SaveTyped(services, text, path, listed);
+    std::vector<unsigned long long> taken = TakenNumbers(listed);
+    const unsigned long long n = NameNumbered(services.Files, *Written(services, text, path), path, taken);
+    if (known != nullptr) {
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), n), n);
+        *known = {path, services.Files.DirectoryStamp(path), std::move(taken)};
+    }
 }
 
 } // namespace quillbox

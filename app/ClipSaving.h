@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillbox {
 
@@ -20,8 +21,21 @@ inline constexpr const char* KOverwriteQuestion = "既に同じﾌｧｲﾙ名�
 // ConfirmOverwrite asks the overwrite confirmation with the message given and tells whether the user
 // chose OK. Only file naming style 1 calls them. Yield, when set, is called between the slices of a
 // large text, so that the program can take further copies while it writes. ReportError, when set,
-// shows the error of a typed name that cannot be opened, after which the prompt asks again; without
+// shows the error of a typed name that cannot be used, after which the prompt asks again; without
 // it that error ends the capture.
+// The numbers a date directory's listing showed taken, with the directory's stamp after the last clip
+// saved there: while the stamp is unchanged nothing was made or removed in it since, and the next
+// numbered clip needs no listing, which costs a pass over every clip of the day. A number taken without
+// changing the stamp (within the file system's timestamp resolution) is still found by the existence
+// test of each number the cache leaves free, and by the naming's refusal of a taken name; a clip removed
+// so is only found free once the directory changes again.
+struct TKnownNumbers
+{
+    std::string Directory;
+    std::uint64_t Stamp = 0;
+    std::vector<unsigned long long> Taken; // sorted
+};
+
 struct TCaptureServices
 {
     IClipboard& Clipboard;
@@ -32,6 +46,8 @@ struct TCaptureServices
     std::function<bool(const std::string& message)> ConfirmOverwrite;
     std::function<void()> Yield = {};
     std::function<void(const std::exception& error)> ReportError = {};
+    // Kept from one numbered clip to the next when set.
+    TKnownNumbers* KnownNumbers = nullptr;
 };
 
 // One clip as it was copied: its text, and the date and settings of that moment, so that a clip
@@ -55,11 +71,13 @@ std::string DateDirectoryName(std::int32_t dnumber, const TLocalDateTime& date);
 // ERegistryException when a setting cannot be read.
 TClip TakeClip(const TCaptureServices& services, std::string text);
 
-// Saves `clip` as one new clip file: makes its date directory under
-// the current directory when it is missing, chooses the file name (the smallest free number, or a
-// typed name with the overwrite confirmation when it is taken) and writes the bytes unchanged.
-// A numbered or fresh typed file is created exclusively, so a file another process made meanwhile
-// is never overwritten. Raises the store's ERegistryException or EInOutError when a step fails.
+// Saves `clip` as one new clip file: makes its date directory under the current directory when it is
+// missing, writes the bytes unchanged to a temporary there and brings them to the disk, then gives it
+// its name (the smallest free number, or a typed name with the overwrite confirmation when it is
+// taken) in one step. A name is never given over another file but an overwrite the user confirmed, so a
+// file another process made meanwhile is kept, and a name only ever holds a whole clip: a failure, or a
+// crash, leaves every name as it was. Raises the store's ERegistryException or EInOutError when a step
+// fails.
 void SaveClip(const TCaptureServices& services, const TClip& clip);
 // TakeClip, then SaveClip.
 void SaveClip(const TCaptureServices& services, std::string text);

@@ -93,7 +93,12 @@ public:
                 names.push_back(path.substr(prefix.size()));
         return names;
     }
-    std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) override;
+    std::uint64_t DirectoryStamp(const std::string&) override { return 0; }
+    std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
+    void RemoveStaleTemporary(const std::string&) override {}
+
+    // Gives `bytes` the name `path`, replacing a file there only when `replace`.
+    bool Name(const std::string& path, const std::string& bytes, bool replace);
 
     std::string LastOpened;
 
@@ -104,30 +109,45 @@ private:
 class TMemoryFile final : public IClipFile
 {
 public:
-    explicit TMemoryFile(std::string& target) : FTarget(target) {}
-    void Write(std::string_view bytes) override { FTarget.append(bytes); }
-    void Close() override {}
+    explicit TMemoryFile(TMemoryFiles& files) : FFiles(files) {}
+    void Write(std::string_view bytes) override { FBytes.append(bytes); }
+    void Flush() override { FFlushed = true; }
+    bool NameAs(const std::string& path) override { return Name(path, false); }
+    void Replace(const std::string& path) override { Name(path, true); }
 
 private:
-    std::string& FTarget;
+    bool Name(const std::string& path, bool replace)
+    {
+        if (!FFlushed)
+            std::abort(); // named before its bytes were on the disk
+        return FFiles.Name(path, FBytes, replace);
+    }
+
+    TMemoryFiles& FFiles;
+    std::string FBytes;
+    bool FFlushed = false;
 };
 
-std::unique_ptr<IClipFile> TMemoryFiles::OpenForWriting(const std::string& path, TCreateMode mode)
+std::unique_ptr<IClipFile> TMemoryFiles::CreateClipFile(const std::string&)
+{
+    return std::make_unique<TMemoryFile>(*this);
+}
+
+bool TMemoryFiles::Name(const std::string& path, const std::string& bytes, bool replace)
 {
     if (!Fitting.count(path))
         std::abort(); // written under a path nobody tested
     const bool exists = Files.count(path) != 0 || Directories.count(path) != 0;
-    if (mode == TCreateMode::CreateNew && exists)
-        return nullptr;
-    if (mode == TCreateMode::CreateAlways && exists && !Confirmed.count(path))
+    if (!replace && exists)
+        return false;
+    if (replace && exists && !Confirmed.count(path))
         std::abort(); // replaced without the user's OK
     const auto slash = path.rfind('/');
     if (!Directories.count(path.substr(0, slash)))
         throw EInOutError(oscode::PathNotFound);
     LastOpened = path;
-    auto& content = Files[path];
-    content.clear();
-    return std::make_unique<TMemoryFile>(content);
+    Files[path] = bytes;
+    return true;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 #include "platform/ScopeExit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 TApplication* Application = nullptr;
@@ -106,10 +107,19 @@ std::string TApplication::Title() const
 
 void TApplication::ShowException(const std::exception& error)
 {
+    const std::string text = WithFullStop(error.what());
+    // A full disk fails every clip copied while its box is open, each saved from the box's loop: the
+    // user hears of it once, not in a growing stack of boxes.
+    if (std::find(FOpenErrors.begin(), FOpenErrors.end(), text) != FOpenErrors.end()) {
+        quillbox::Platform().Forms().RepeatedError(Title(), text);
+        return;
+    }
+    FOpenErrors.push_back(text);
+    const quillbox::TScopeExit closed([this]() noexcept { FOpenErrors.pop_back(); });
     // Modal to the whole application, as a modal form is: the forms take no input until it is closed.
     const TForm::TWindowList disabled = TForm::DisableTaskWindows(nullptr);
     const quillbox::TScopeExit enable([&disabled]() noexcept { TForm::EnableTaskWindows(disabled); });
-    quillbox::Platform().Forms().ErrorBox(Title(), WithFullStop(error.what()));
+    quillbox::Platform().Forms().ErrorBox(Title(), text);
 }
 
 std::string TApplication::LastResortText(const std::exception& error) const

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -60,6 +61,8 @@ public:
 private:
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
+    // The texts of the error boxes open now, outermost first.
+    std::vector<std::string> FOpenErrors;
 };
 
 extern TApplication* Application;

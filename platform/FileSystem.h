@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,27 +9,43 @@
 
 namespace quillbox {
 
-enum class TCreateMode {
-    CreateNew,   // fails when any entry of that name exists already
-    CreateAlways // creates the file, or truncates an existing one to zero length
-};
+// The shape of the temporaries that clips are written to before they take their names: hidden (a
+// leading dot) and never "*.txt", so that neither a listing nor the numbering takes one for a clip.
+inline constexpr std::string_view KClipTemporaryPrefix = ".quillbox-";
+inline constexpr std::string_view KClipTemporarySuffix = ".tmp";
 
-// A file opened for writing; other processes may read it meanwhile but not write it. Every failure
-// raises EInOutError with the operating system's code in the Windows numbering.
+inline bool IsClipTemporaryName(std::string_view name)
+{
+    return name.size() > KClipTemporaryPrefix.size() + KClipTemporarySuffix.size() &&
+           name.starts_with(KClipTemporaryPrefix) && name.ends_with(KClipTemporarySuffix);
+}
+
+// A clip's bytes on their way to a name: a temporary (hidden on Windows) in a directory, which no other
+// process removes while this object holds it. It takes a name in one step, so that a name never shows a
+// part of a clip, also after a crash. Destroying it removes the temporary unless it took a name. Every
+// failure raises EInOutError with the operating system's code in the Windows numbering.
 class IClipFile
 {
 public:
     IClipFile() = default;
     IClipFile(const IClipFile&) = delete;
     IClipFile& operator=(const IClipFile&) = delete;
-    // Closes the file if Close was not called, ignoring any failure.
     virtual ~IClipFile() = default;
 
     // Writes all of `bytes`.
     virtual void Write(std::string_view bytes) = 0;
 
-    // Writes out what is buffered and closes the file. Called at most once.
-    virtual void Close() = 0;
+    // Brings what was written to the disk (fdatasync, FlushFileBuffers): until then a crash may lose it.
+    virtual void Flush() = 0;
+
+    // Gives the file the name `path`, on the same volume, in one step, unless an entry of that name exists
+    // (a directory included): then false, and the file is still unnamed.
+    virtual bool NameAs(const std::string& path) = 0;
+
+    // Puts the file in place of the file `path` in one step: a reader, or a crash, finds the old file or
+    // this one, whole. The old file's permissions stay with the name; a file that may not be written
+    // (read-only) is refused as opening it for writing is.
+    virtual void Replace(const std::string& path) = 0;
 };
 
 // Directories and files. Paths are UTF-8 byte strings, built by plain concatenation with
@@ -66,9 +83,16 @@ public:
     // names one by one: a name it leaves out must still be tested.
     virtual std::vector<std::string> FileNames(const std::string& directory) = 0;
 
-    // Opens a file for writing. With CreateNew, gives null (and creates nothing) when an entry of that
-    // name exists already, a directory included.
-    virtual std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) = 0;
+    // A value that changes whenever an entry of `directory` is made, removed or renamed (its modification
+    // time, to the file system's resolution); 0 when it cannot be had, which is taken to match nothing.
+    virtual std::uint64_t DirectoryStamp(const std::string& directory) = 0;
+
+    // Makes a temporary for a clip's bytes in `directory`, where its name will be.
+    virtual std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) = 0;
+
+    // Removes the temporary `path` when its writer is gone (a crash left it); one that a live writer, of
+    // this process or another, holds stays. Never raises.
+    virtual void RemoveStaleTemporary(const std::string& path) = 0;
 };
 
 } // namespace quillbox

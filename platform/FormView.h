@@ -177,6 +177,9 @@ public:
     virtual void ErrorBox(const std::string& caption, const std::string& text) = 0;
     // The last-resort report's box: task-modal, error icon, an OK button.
     virtual void FatalBox(const std::string& caption, const std::string& text) = 0;
+    // An error report that opens no box, since a box of the same text is open already: where the
+    // platform keeps a log of its boxes (stderr on Linux), it is written there as a box's would be.
+    virtual void RepeatedError(const std::string& caption, const std::string& text) = 0;
 };
 
 } // namespace quillbox

@@ -10,7 +10,8 @@ ok() {
 fail() {
     echo "not ok - [$kind] $1"
     echo "--- the clip files:"
-    (cd "$tmp/work" && find . -type f | sort)
+    # Each with its first bytes, so that a clip saved out of order or under another name shows.
+    (cd "$tmp/work" && find . -type f | sort | while read -r f; do printf '%s: %s\n' "$f" "$(head -c 40 "$f" | tr '\n' ' ')"; done)
     echo "--- quillbox's output:"
     cat "$tmp/quillbox.log" 2>/dev/null
     echo "$passed passed, 1 failed"

@@ -5,29 +5,84 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quillbox::posix {
 
 namespace {
 
-// A clip file on a file descriptor. Writes go straight to the descriptor, so a full disk is
-// reported by the Write that meets it.
+int SystemRenameNoReplace(const char* from, const char* to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+// The directory part of a path, for syncing the directory a name was given in.
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a name given in the directory survive a crash. The clip is whole under its name whatever this
+// gives, so a failure is not reported: the name may only be lost with the crash it would have survived.
+void SyncDirectoryOf(const std::string& path)
+{
+    const TUniqueFd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        ::fsync(dir.Get());
+}
+
+int Flock(int fd, int operation)
+{
+    int result = 0;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// A temporary name no other writer picks: 64 random bits.
+std::string TemporaryName()
+{
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+    return std::string(KClipTemporaryPrefix) + digits + std::string(KClipTemporarySuffix);
+}
+
+// A clip's temporary on a descriptor that holds its flock. Writes go straight to the descriptor, so a full
+// disk is reported by the Write that meets it.
 class TPosixClipFile final : public IClipFile
 {
 public:
-    explicit TPosixClipFile(int fd) : FFd(fd) {}
+    TPosixClipFile(const TPosixFileCalls& calls, std::string path, TUniqueFd fd)
+        : FCalls(calls), FPath(std::move(path)), FFd(std::move(fd))
+    {
+    }
+    TPosixClipFile(const TPosixClipFile&) = delete;
+    TPosixClipFile& operator=(const TPosixClipFile&) = delete;
+    ~TPosixClipFile() override
+    {
+        if (!FNamed)
+            ::unlink(FPath.c_str());
+    }
 
     void Write(std::string_view bytes) override
     {
         while (!bytes.empty()) {
-            const ssize_t written = ::write(FFd.Get(), bytes.data(), bytes.size());
+            const ssize_t written = FCalls.Write(FFd.Get(), bytes.data(), bytes.size());
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -37,18 +92,68 @@ public:
         }
     }
 
-    void Close() override
+    void Flush() override
     {
-        // close() releases the descriptor even when it reports an error, so it is never retried.
-        if (::close(FFd.Release()) != 0 && errno != EINTR)
+        if (::fdatasync(FFd.Get()) != 0)
             RaiseInOutError(errno, TErrnoContext::Lookup);
     }
 
+    bool NameAs(const std::string& path) override
+    {
+        if (FCalls.RenameNoReplace(FPath.c_str(), path.c_str()) != 0) {
+            if (errno == EEXIST)
+                return false;
+            // A file system without RENAME_NOREPLACE (EINVAL) or an old kernel (ENOSYS): a hard link
+            // refuses an existing name as well. A crash between the link and the unlink leaves the
+            // temporary as a second name of the clip, which the next save removes.
+            if (errno != EINVAL && errno != ENOSYS)
+                RaiseInOutError(errno, TErrnoContext::Create);
+            if (::link(FPath.c_str(), path.c_str()) != 0) {
+                if (errno == EEXIST)
+                    return false;
+                RaiseInOutError(errno, TErrnoContext::Create);
+            }
+            ::unlink(FPath.c_str());
+        }
+        FNamed = true;
+        SyncDirectoryOf(path);
+        return true;
+    }
+
+    void Replace(const std::string& path) override
+    {
+        struct stat old
+        {
+        };
+        if (::stat(path.c_str(), &old) == 0) {
+            if (S_ISDIR(old.st_mode))
+                RaiseInOutError(EISDIR, TErrnoContext::Create);
+            // rename() asks only for the directory's permission; the old file's own is kept, as it was
+            // when the file was opened for writing.
+            if (::access(path.c_str(), W_OK) != 0)
+                RaiseInOutError(errno, TErrnoContext::Create);
+            if (::fchmod(FFd.Get(), old.st_mode & 07777) != 0)
+                RaiseInOutError(errno, TErrnoContext::Lookup);
+        }
+        if (::rename(FPath.c_str(), path.c_str()) != 0)
+            RaiseInOutError(errno, TErrnoContext::Create);
+        FNamed = true;
+        SyncDirectoryOf(path);
+    }
+
 private:
+    TPosixFileCalls FCalls;
+    std::string FPath;
     TUniqueFd FFd;
+    bool FNamed = false;
 };
 
 } // namespace
+
+TPosixFileCalls TPosixFileCalls::System()
+{
+    return {&::write, &SystemRenameNoReplace};
+}
 
 bool TPosixFileSystem::PathFits(const std::string& path) const
 {
@@ -75,7 +180,7 @@ bool TPosixFileSystem::DirectoryExists(const std::string& path)
 }
 
 // Clips often hold private text (passwords, messages): date directories and clip files are the user's
-// alone, whatever the umask allows. A file that is overwritten keeps the mode it has.
+// alone, whatever the umask allows. A file that is overwritten keeps the mode it has (Replace).
 void TPosixFileSystem::CreateDirectory(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) != 0)
@@ -116,19 +221,63 @@ std::vector<std::string> TPosixFileSystem::FileNames(const std::string& director
     return names;
 }
 
-std::unique_ptr<IClipFile> TPosixFileSystem::OpenForWriting(const std::string& path, TCreateMode mode)
+std::uint64_t TPosixFileSystem::DirectoryStamp(const std::string& directory)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (mode == TCreateMode::CreateNew ? O_EXCL : O_TRUNC);
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), flags, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (mode == TCreateMode::CreateNew && errno == EEXIST)
-            return nullptr;
-        RaiseInOutError(errno, TErrnoContext::Create);
+    struct stat st
+    {
+    };
+    if (::stat(directory.c_str(), &st) != 0)
+        return 0;
+    // The inode too: a directory removed and made again under the same name is another directory.
+    return (static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+            static_cast<std::uint64_t>(st.st_mtim.tv_nsec)) ^
+           (static_cast<std::uint64_t>(st.st_ino) << 1);
+}
+
+std::unique_ptr<IClipFile> TPosixFileSystem::CreateClipFile(const std::string& directory)
+{
+    for (;;) {
+        std::string path = directory + '/' + TemporaryName();
+        TUniqueFd fd;
+        do {
+            fd = TUniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+        } while (fd.Get() < 0 && errno == EINTR);
+        if (fd.Get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            RaiseInOutError(errno, TErrnoContext::Create);
+        }
+        if (Flock(fd.Get(), LOCK_EX) != 0)
+            RaiseInOutError(errno, TErrnoContext::Lookup);
+        // Another process's RemoveStaleTemporary may have locked and removed it between the open and the
+        // lock: then it has no name left, and another is made.
+        struct stat st
+        {
+        };
+        if (::fstat(fd.Get(), &st) != 0)
+            RaiseInOutError(errno, TErrnoContext::Lookup);
+        if (st.st_nlink == 0)
+            continue;
+        return std::make_unique<TPosixClipFile>(FCalls, std::move(path), std::move(fd));
     }
-    return std::make_unique<TPosixClipFile>(fd);
+}
+
+void TPosixFileSystem::RemoveStaleTemporary(const std::string& path)
+{
+    const TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0 || Flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    // Removed only while its lock is held here, and only if the name still leads to the file locked: its
+    // writer may have given it a clip's name meanwhile, and the temporary's name may be another's now.
+    struct stat locked
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(fd.Get(), &locked) == 0 && ::lstat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino)
+        ::unlink(path.c_str());
 }
 
 } // namespace quillbox::posix

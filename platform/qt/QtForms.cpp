@@ -103,6 +103,12 @@ void TQtForms::ErrorBox(const std::string& caption, const std::string& text)
     RunBox(QMessageBox::Critical, caption, text, false);
 }
 
+void TQtForms::RepeatedError(const std::string& caption, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
 void TQtForms::FatalBox(const std::string& caption, const std::string& text)
 {
     RunBox(QMessageBox::Critical, caption, text, true);

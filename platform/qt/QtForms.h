@@ -37,6 +37,7 @@ public:
     void RunLoop(const std::function<bool()>& done) override;
     void WakeUp() override;
     void ErrorBox(const std::string& caption, const std::string& text) override;
+    void RepeatedError(const std::string& caption, const std::string& text) override;
     void FatalBox(const std::string& caption, const std::string& text) override;
 
     // Every running RunLoop returns, and so does every later one.

@@ -3,7 +3,6 @@
 #include "platform/ClipText.h"
 #include "platform/win32/WideText.h"
 
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -25,6 +24,7 @@ bool TWin32Clipboard::HasText()
     FSnapshot = TakeClipboardSnapshot(FWindow.Get(), KOpenPatienceMs, KOpenPauseMs);
     if (!FSnapshot.Opened) {
         ++FUnopened;
+        ForgetLastClip();
         return false;
     }
     FTaken = FSnapshot.Sequence;
@@ -36,7 +36,11 @@ bool TWin32Clipboard::HasText()
     }
     // A marked change answers here as text, so that DoNotRecord is asked and refuses it.
     FCurrent = FSnapshot.DoNotRecord || !FSnapshot.Text.empty();
-    if (FCurrent && !FSnapshot.DoNotRecord && AnnouncedAgain()) {
+    if (!FCurrent || FSnapshot.DoNotRecord) {
+        ForgetLastClip();
+        return FCurrent;
+    }
+    if (AnnouncedAgain()) {
         ++FRepeated;
         FCurrent = false;
     }
@@ -47,16 +51,31 @@ bool TWin32Clipboard::AnnouncedAgain()
 {
     // Wine's bridge to the X11 clipboard (Wine 8.0) at times announces one copy of an X program as two
     // changes, each with a sequence number of its own: the same owner window, the same text, moments
-    // apart. Such a second announcement is no new copy; it would save the text twice.
+    // apart. Such a second announcement is no new copy; it would save the text twice. Only the bridge
+    // is suspected: on Windows every program using the OLE clipboard owns it through one hidden window
+    // per thread, so the same owner and text twice is a user copying the same text twice.
+    if (!FSnapshot.OwnerIsWineBridge) {
+        ForgetLastClip();
+        return false;
+    }
     const ULONGLONG now = ::GetTickCount64();
-    const std::size_t hash = std::hash<std::string>{}(FSnapshot.Text);
-    const bool again = FSnapshot.Owner != nullptr && FSnapshot.Owner == FLastOwner && hash == FLastHash &&
-                       FSnapshot.Text.size() == FLastSize && now - FLastAt < KSameCopyWithinMs;
+    // Measured from the first announcement: repeats do not stretch the window, so a text copied again
+    // and again in an X program is still saved each time the window has passed.
+    if (FSnapshot.Owner == FLastOwner && now - FLastAt < KSameCopyWithinMs && FSnapshot.Text == FLastText) {
+        ForgetLastClip();
+        return true;
+    }
     FLastOwner = FSnapshot.Owner;
-    FLastHash = hash;
-    FLastSize = FSnapshot.Text.size();
+    FLastText = FSnapshot.Text;
     FLastAt = now;
-    return again;
+    return false;
+}
+
+void TWin32Clipboard::ForgetLastClip()
+{
+    FLastOwner = nullptr;
+    FLastText.clear();
+    FLastText.shrink_to_fit();
 }
 
 bool TWin32Clipboard::DoNotRecord()

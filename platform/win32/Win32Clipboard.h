@@ -30,8 +30,8 @@ public:
     static constexpr DWORD KOpenPatienceMs = 200;
     static constexpr DWORD KOpenPauseMs = 1;
 
-    // A change with the same owner window and text as the one before, this soon after it, is taken for
-    // the same copy announced again.
+    // A change that Wine's bridge places with the same text as the change just before, which the bridge
+    // placed too, this soon after it, is taken for the same copy announced again.
     static constexpr ULONGLONG KSameCopyWithinMs = 1000;
 
     bool HasText() override;
@@ -46,6 +46,8 @@ public:
 
 private:
     bool AnnouncedAgain();
+    // The change just read gives no clip: the next one cannot repeat the one before it.
+    void ForgetLastClip();
 
     // The clipboard is opened for this window of the reading thread, made at the first read.
     TUniqueWindow FWindow;
@@ -55,10 +57,10 @@ private:
     std::optional<DWORD> FTaken;
     std::uint64_t FRepeated = 0;
     std::uint64_t FUnopened = 0;
-    // The last change that gave a clip.
+    // The change just before, when the bridge placed it and it gave a clip: its owner, its text and
+    // when it was first announced.
     HWND FLastOwner = nullptr;
-    std::size_t FLastHash = 0;
-    std::size_t FLastSize = 0;
+    std::string FLastText;
     ULONGLONG FLastAt = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace quillbox::win32 {
 
@@ -125,6 +127,19 @@ TRead ReadText(TClipboardSnapshot& snapshot)
     return TRead::Done;
 }
 
+// Wine's X11 driver owns the clipboard for X programs through a window of this class, made by
+// explorer.exe (dlls/winex11.drv/clipboard.c, Wine 8.0). The class is asked while the clipboard is
+// open, so that the owner cannot have gone meanwhile.
+bool IsWineBridge(HWND owner)
+{
+    if (owner == nullptr)
+        return false;
+    static constexpr std::wstring_view bridgeClass = L"__wine_clipboard_manager";
+    wchar_t name[64] = {};
+    const int length = ::GetClassNameW(owner, name, static_cast<int>(std::size(name)));
+    return length > 0 && std::wstring_view(name, static_cast<std::size_t>(length)) == bridgeClass;
+}
+
 } // namespace
 
 TClipboardSnapshot TakeClipboardSnapshot(HWND window, DWORD patienceMs, DWORD pauseMs)
@@ -146,6 +161,7 @@ TClipboardSnapshot TakeClipboardSnapshot(HWND window, DWORD patienceMs, DWORD pa
         snapshot.Opened = true;
         snapshot.Sequence = ::GetClipboardSequenceNumber();
         snapshot.Owner = ::GetClipboardOwner();
+        snapshot.OwnerIsWineBridge = IsWineBridge(snapshot.Owner);
         snapshot.TextOffered = ::IsClipboardFormatAvailable(CF_TEXT) != FALSE;
         if (!snapshot.TextOffered)
             return snapshot;

@@ -17,6 +17,8 @@ struct TClipboardSnapshot
     DWORD Sequence = 0;
     // GetClipboardOwner then: the window of the program that placed the change.
     HWND Owner = nullptr;
+    // The owner is the window through which Wine's bridge places the copies of X11 programs.
+    bool OwnerIsWineBridge = false;
     // The change offers 8-bit text (CF_TEXT, also when the system converts it from Unicode text).
     bool TextOffered = false;
     // The change carries a marker asking clipboard monitors not to record it; Text was then not read.

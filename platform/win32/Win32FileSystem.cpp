@@ -7,6 +7,10 @@
 #include "platform/win32/Win32Api.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace quillbox::win32 {
@@ -51,12 +55,31 @@ DWORD Attributes(const std::string& path)
     return ::GetFileAttributesW(Utf8ToWide(path).c_str());
 }
 
-// A clip file on a handle from CreateFileW. Writes go straight to the file, so a full disk is
+// A temporary name no other writer picks: this process's id and a count. A name left by an earlier
+// process of the same id is skipped by CREATE_NEW.
+std::wstring TemporaryName()
+{
+    static unsigned long count = 0;
+    wchar_t digits[20];
+    std::swprintf(digits, std::size(digits), L"%08lx%08lx", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  ++count);
+    return Utf8ToWide(KClipTemporaryPrefix) + digits + Utf8ToWide(KClipTemporarySuffix);
+}
+
+// A clip's temporary on a handle from CreateFileW. Writes go straight to the file, so a full disk is
 // reported by the Write that meets it.
 class TWin32ClipFile final : public IClipFile
 {
 public:
-    explicit TWin32ClipFile(HANDLE file) : FFile(file) {}
+    TWin32ClipFile(std::wstring path, HANDLE file) : FPath(std::move(path)), FFile(file) {}
+    TWin32ClipFile(const TWin32ClipFile&) = delete;
+    TWin32ClipFile& operator=(const TWin32ClipFile&) = delete;
+    ~TWin32ClipFile() override
+    {
+        FFile.Reset();
+        if (!FNamed)
+            ::DeleteFileW(FPath.c_str());
+    }
 
     void Write(std::string_view bytes) override
     {
@@ -69,15 +92,66 @@ public:
         }
     }
 
-    void Close() override
+    void Flush() override
     {
-        // The handle is gone whether or not CloseHandle reports an error, so it is never retried.
-        if (!::CloseHandle(FFile.Release()))
+        if (!::FlushFileBuffers(FFile.Get()))
             RaiseLastError();
     }
 
+    bool NameAs(const std::string& path) override
+    {
+        Unhide();
+        const std::wstring target = Utf8ToWide(path);
+        // Renamed while still held open, so that no other copy's RemoveStaleTemporary can take it first.
+        if (!::MoveFileExW(FPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = ::GetLastError();
+            // A directory in the way gives ERROR_ACCESS_DENIED rather than ERROR_ALREADY_EXISTS.
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
+                (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES))
+                return false;
+            throw EInOutError(static_cast<int>(error));
+        }
+        FNamed = true;
+        FFile.Reset();
+        return true;
+    }
+
+    void Replace(const std::string& path) override
+    {
+        const std::wstring target = Utf8ToWide(path);
+        const DWORD old = ::GetFileAttributesW(target.c_str());
+        // Refused as opening it for writing refuses it.
+        if (old != INVALID_FILE_ATTRIBUTES && (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+            throw EInOutError(ERROR_ACCESS_DENIED);
+        Unhide();
+        // ReplaceFileW opens the temporary itself, and keeps the old file's attributes and security on the
+        // name. A target gone meanwhile leaves only a rename to make.
+        FFile.Reset();
+        if (old != INVALID_FILE_ATTRIBUTES &&
+            ::ReplaceFileW(target.c_str(), FPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            FNamed = true;
+            return;
+        }
+        if (old != INVALID_FILE_ATTRIBUTES && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            RaiseLastError();
+        if (!::MoveFileExW(FPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            RaiseLastError();
+        FNamed = true;
+    }
+
 private:
+    // The temporary is hidden, its clip must not be.
+    void Unhide()
+    {
+        FILE_BASIC_INFO info{};
+        info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (!::SetFileInformationByHandle(FFile.Get(), FileBasicInfo, &info, sizeof info))
+            RaiseLastError();
+    }
+
+    std::wstring FPath;
     TUniqueFile FFile;
+    bool FNamed = false;
 };
 
 } // namespace
@@ -146,20 +220,36 @@ std::vector<std::string> TWin32FileSystem::FileNames(const std::string& director
     return names;
 }
 
-std::unique_ptr<IClipFile> TWin32FileSystem::OpenForWriting(const std::string& path, TCreateMode mode)
+std::uint64_t TWin32FileSystem::DirectoryStamp(const std::string& directory)
 {
-    const bool createNew = mode == TCreateMode::CreateNew;
-    const HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      createNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // NTFS sets a directory's last write time when an entry is made, removed or renamed in it.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(Utf8ToWide(directory).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+std::unique_ptr<IClipFile> TWin32FileSystem::CreateClipFile(const std::string& directory)
+{
+    const std::wstring prefix = Utf8ToWide(directory) + L"\\";
+    for (;;) {
+        std::wstring path = prefix + TemporaryName();
+        // FILE_SHARE_DELETE lets the temporary be renamed while it is held; no one else may write it.
+        const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return std::make_unique<TWin32ClipFile>(std::move(path), file);
         const DWORD error = ::GetLastError();
-        // CREATE_NEW over an existing directory fails with ERROR_ACCESS_DENIED, not ERROR_FILE_EXISTS.
-        if (createNew && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-                          (error == ERROR_ACCESS_DENIED && Attributes(path) != INVALID_FILE_ATTRIBUTES)))
-            return nullptr;
-        throw EInOutError(static_cast<int>(error));
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throw EInOutError(static_cast<int>(error));
     }
-    return std::make_unique<TWin32ClipFile>(file);
+}
+
+void TWin32FileSystem::RemoveStaleTemporary(const std::string& path)
+{
+    // Opened with no sharing, which fails while its writer holds it; closing it then deletes it.
+    const TUniqueFile file(
+        ::CreateFileW(Utf8ToWide(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
 } // namespace quillbox::win32

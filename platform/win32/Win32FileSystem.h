@@ -12,7 +12,9 @@ namespace quillbox::win32 {
 bool FitsMaxPath(std::string_view fullPath);
 
 // Files and directories through the wide file API; paths are converted from UTF-8 and failures
-// raise EInOutError with GetLastError's code.
+// raise EInOutError with GetLastError's code. A clip's temporary is hidden, and held open without
+// FILE_SHARE_WRITE until it has its name, by which RemoveStaleTemporary, whose opening asks for no
+// sharing at all, tells it from one whose writer is gone.
 class TWin32FileSystem final : public IFileSystem
 {
 public:
@@ -23,7 +25,9 @@ public:
     std::string CurrentDirectory() override;
     bool FileExists(const std::string& path) override;
     std::vector<std::string> FileNames(const std::string& directory) override;
-    std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) override;
+    std::uint64_t DirectoryStamp(const std::string& directory) override;
+    std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
+    void RemoveStaleTemporary(const std::string& path) override;
 };
 
 } // namespace quillbox::win32

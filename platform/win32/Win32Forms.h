@@ -23,6 +23,8 @@ public:
     void WakeUp() override;
     void ErrorBox(const std::string& caption, const std::string& text) override;
     void FatalBox(const std::string& caption, const std::string& text) override;
+    // A Windows program keeps no log of its boxes.
+    void RepeatedError(const std::string&, const std::string&) override {}
 
 private:
     HINSTANCE FInstance;

@@ -301,7 +301,9 @@ TEST_F(CaptureQueueTest, SessionEndSavesEveryClipNotYetWrittenUnderANumberAndNot
     EXPECT_TRUE(FReports.empty());
 }
 
-TEST_F(CaptureQueueTest, SessionEndLetsALargeClipBeingWrittenFinish)
+// The session end saves the clip being written in its turn, before the ones behind it, rather than
+// leaving it to be finished once the session end has been answered.
+TEST_F(CaptureQueueTest, SessionEndSavesALargeClipBeingWrittenInItsTurn)
 {
     const std::string large(2 * KWriteSlice + 1, 'L');
     Notify(large);

@@ -249,7 +249,7 @@ TEST_F(ClipSavingTest, DateIsTakenBeforeThePrompt)
 
 TEST_F(ClipSavingTest, NumberTakenByAnotherProcessMeanwhileIsSkipped)
 {
-    FFiles.BeforeOpen = [](const std::string& path) { WriteFile(path, "theirs"); };
+    FFiles.BeforeName = [](const std::string& path) { WriteFile(path, "theirs"); };
     Save("mine");
     EXPECT_EQ(Clip("980304/1.txt"), "theirs");
     EXPECT_EQ(Clip("980304/2.txt"), "mine");
@@ -267,7 +267,7 @@ TEST_F(ClipSavingTest, DateDirectoryMadeByAnotherProcessMeanwhileIsUsed)
 TEST_F(ClipSavingTest, TypedNameTakenByAnotherProcessMeanwhileAsks)
 {
     SetStyles(0, 1);
-    FFiles.BeforeOpen = [](const std::string& path) { WriteFile(path, "theirs"); };
+    FFiles.BeforeName = [](const std::string& path) { WriteFile(path, "theirs"); };
     Type({"memo", "mine"});
     Answer({false});
     Save("mine");
@@ -276,7 +276,7 @@ TEST_F(ClipSavingTest, TypedNameTakenByAnotherProcessMeanwhileAsks)
     EXPECT_EQ(FQuestions.size(), 1u);
 }
 
-TEST_F(ClipSavingTest, OverlongPathsAreRefusedBeforeAnythingIsCreated)
+TEST_F(ClipSavingTest, OverlongPathsAreRefusedBeforeAnyNameIsGiven)
 {
     SetStyles(0, 1);
     Type({std::string(252, 'n')});
@@ -288,39 +288,31 @@ TEST_F(ClipSavingTest, OverlongPathsAreRefusedBeforeAnythingIsCreated)
     Type({"ab"});
     Save("fits");
     EXPECT_EQ(List("980304"), TNames{"ab.txt"});
-    EXPECT_EQ(FFiles.Opens(), 1);
+    EXPECT_EQ(FFiles.Named(), 1);
 }
 
-TEST_F(ClipSavingTest, IoFailuresCloseTheFileAndReportTheirCode)
+// A clip is whole under its name or absent: a failure on the way leaves no file, not even the temporary.
+TEST_F(ClipSavingTest, IoFailuresLeaveNoFileAndReportTheirCode)
 {
     const struct
     {
         const char* Name;
         std::function<void(TFaultyFileSystem&)> Arm;
         int Code;
-        bool FileCreated;
     } cases[] = {
-        {"directory", [](TFaultyFileSystem& f) { f.FailCreateDirectory(5); }, 5, false},
-        {"write", [](TFaultyFileSystem& f) { f.FailWriteAfter(2, 112); }, 112, true},
-        {"close", [](TFaultyFileSystem& f) { f.FailClose(112); }, 112, true},
-        {"close after write",
-         [](TFaultyFileSystem& f) {
-             f.FailWriteAfter(2, 112);
-             f.FailClose(5);
-         },
-         5, true},
+        {"directory", [](TFaultyFileSystem& f) { f.FailCreateDirectory(5); }, 5},
+        {"write", [](TFaultyFileSystem& f) { f.FailWriteAfter(2, 112); }, 112},
+        {"flush", [](TFaultyFileSystem& f) { f.FailFlush(1117); }, 1117},
     };
-    int closes = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         FClock.Set({2001, 1, static_cast<int>(&c - cases) + 1});
         c.Arm(FFiles);
         EXPECT_EQ(SaveError("abcdef"), c.Code);
-        if (c.FileCreated) {
-            EXPECT_EQ(FFiles.Closes(), ++closes) << "the file was left open";
-        }
     }
-    EXPECT_EQ(Clip("010102/1.txt"), "ab");
+    EXPECT_EQ(List("010102"), TNames{});
+    EXPECT_EQ(List("010103"), TNames{});
+    EXPECT_EQ(FFiles.Named(), 0);
 }
 
 } // namespace

@@ -25,6 +25,28 @@ TEST_F(ProgramTest, SavesEveryTextCopiedAndKeepsGoingAfterAnError)
     EXPECT_FALSE(Exists("980304/3.txt"));
 }
 
+// Copies made while an error's box is open fail the same way (a full disk, a file in the way), each saved
+// from the box's loop: they open no box of their own, only their report is kept (stderr on Linux).
+TEST_F(ProgramTest, TheSameErrorWhileItsBoxIsOpenOpensNoSecondBox)
+{
+    WriteFile("980304", "a file in the way");
+    FPlatform.FakeForms.DuringErrorBox = [this] {
+        for (const char* text : {"second", "third"}) {
+            FPlatform.FakeClipboard.SetText(text);
+            FPlatform.FakeWindows.ClipboardChanged();
+        }
+        FPlatform.FakeWindows.ProcessMessages();
+    };
+    FUser.Copy("first");
+    FUser.Check([this] { std::filesystem::remove(FDir.Path() + "/980304"); });
+    FUser.Copy("fourth");
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"I/O ｴﾗｰ (183)."});
+    ASSERT_EQ(FPlatform.FakeForms.Repeated.size(), 2u);
+    EXPECT_EQ(FPlatform.FakeForms.Repeated[1].Text, "I/O ｴﾗｰ (183).");
+    EXPECT_EQ(Clip("980304/1.txt"), "fourth");
+}
+
 TEST_F(ProgramTest, WrongRegistryTypeIsReportedAndStartUpGoesOn)
 {
     FPlatform.FakeRegistry.Put("Software\\Quillbox\\Directory", "DNumber", TRegType::Dword, "\1\0\0\0"s);

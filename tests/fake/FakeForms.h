@@ -86,6 +86,10 @@ public:
             std::exchange(DuringErrorBox, nullptr)();
     }
     void FatalBox(const std::string& caption, const std::string& text) override { Fatal.push_back({caption, text}); }
+    void RepeatedError(const std::string& caption, const std::string& text) override
+    {
+        Repeated.push_back({caption, text});
+    }
 
     // Test side.
     void Then(std::function<void()> action) { Script.push_back({std::move(action), {}}); }
@@ -103,6 +107,8 @@ public:
     std::deque<TAction> Script;
     std::vector<TBox> Errors;
     std::vector<TBox> Fatal;
+    // Reports that opened no box, since one of the same text was open.
+    std::vector<TBox> Repeated;
     std::function<void()> DuringErrorBox;
     // Runs one message posted to a hidden window; false when none waits. A loop dispatches what
     // waits before it turns to the user.

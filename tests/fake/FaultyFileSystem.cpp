@@ -25,15 +25,36 @@ public:
         FReal->Write(bytes);
     }
 
-    void Close() override
+    void Flush() override
     {
-        ++FOwner.FCloses;
-        FReal->Close();
-        if (const int code = std::exchange(FOwner.FCloseCode, 0))
+        if (const int code = std::exchange(FOwner.FFlushCode, 0))
             throw EInOutError(code);
+        FReal->Flush();
+    }
+
+    bool NameAs(const std::string& path) override
+    {
+        BeforeName(path);
+        if (!FReal->NameAs(path))
+            return false;
+        ++FOwner.FNamed;
+        return true;
+    }
+
+    void Replace(const std::string& path) override
+    {
+        BeforeName(path);
+        FReal->Replace(path);
+        ++FOwner.FNamed;
     }
 
 private:
+    void BeforeName(const std::string& path)
+    {
+        if (FOwner.BeforeName)
+            std::exchange(FOwner.BeforeName, nullptr)(path);
+    }
+
     TFaultyFileSystem& FOwner;
     std::unique_ptr<IClipFile> FReal;
 };
@@ -47,15 +68,9 @@ void TFaultyFileSystem::CreateDirectory(const std::string& path)
     FReal.CreateDirectory(path);
 }
 
-std::unique_ptr<IClipFile> TFaultyFileSystem::OpenForWriting(const std::string& path, TCreateMode mode)
+std::unique_ptr<IClipFile> TFaultyFileSystem::CreateClipFile(const std::string& directory)
 {
-    if (BeforeOpen)
-        std::exchange(BeforeOpen, nullptr)(path);
-    auto real = FReal.OpenForWriting(path, mode);
-    if (!real)
-        return nullptr;
-    ++FOpens;
-    return std::make_unique<TFaultyClipFile>(*this, std::move(real));
+    return std::make_unique<TFaultyClipFile>(*this, FReal.CreateClipFile(directory));
 }
 
 } // namespace quillbox::test

@@ -11,9 +11,9 @@
 namespace quillbox::test {
 
 // The real file system with faults the test arms: a write that fails after a number of bytes, a
-// close that fails, a directory creation that fails, and a hook that runs just before a file is
-// opened (to play another process that creates the file in between), and directories that cannot be
-// listed. Each armed fault fires once.
+// flush that fails, a directory creation that fails, a hook that runs just before a clip takes its name
+// (to play another process that creates that name in between), and directories that cannot be listed.
+// Each armed fault fires once.
 class TFaultyFileSystem final : public IFileSystem
 {
 public:
@@ -24,18 +24,18 @@ public:
         FWriteLimit = bytes;
         FWriteCode = code;
     }
-    void FailClose(int code) { FCloseCode = code; }
+    void FailFlush(int code) { FFlushCode = code; }
     void FailCreateDirectory(int code) { FCreateDirectoryCode = code; }
     // Paths longer than this do not fit, whatever the real file system takes.
     void SetMaxPath(std::size_t bytes) { FMaxPath = bytes; }
-    std::function<void(const std::string& path)> BeforeOpen;
+    std::function<void(const std::string& path)> BeforeName;
     // Runs just before a directory is created (to play another process that creates it in between).
     std::function<void(const std::string& path)> BeforeCreateDirectory;
     // Directories list as empty, as one that may be written but not read does.
     bool Unlisted = false;
 
-    int Opens() const { return FOpens; }
-    int Closes() const { return FCloses; }
+    // Names given to clips, by NameAs or Replace.
+    int Named() const { return FNamed; }
 
     char PathDelimiter() const override { return FReal.PathDelimiter(); }
     bool PathFits(const std::string& path) const override
@@ -50,7 +50,9 @@ public:
     {
         return Unlisted ? std::vector<std::string>() : FReal.FileNames(directory);
     }
-    std::unique_ptr<IClipFile> OpenForWriting(const std::string& path, TCreateMode mode) override;
+    std::uint64_t DirectoryStamp(const std::string& directory) override { return FReal.DirectoryStamp(directory); }
+    std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
+    void RemoveStaleTemporary(const std::string& path) override { FReal.RemoveStaleTemporary(path); }
 
 private:
     friend class TFaultyClipFile;
@@ -59,10 +61,9 @@ private:
     std::optional<std::size_t> FMaxPath;
     std::optional<std::size_t> FWriteLimit;
     int FWriteCode = 0;
-    int FCloseCode = 0;
+    int FFlushCode = 0;
     int FCreateDirectoryCode = 0;
-    int FOpens = 0;
-    int FCloses = 0;
+    int FNamed = 0;
 };
 
 } // namespace quillbox::test

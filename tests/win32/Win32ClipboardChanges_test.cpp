@@ -69,13 +69,6 @@ TEST(Win32Clipboard, OneSequenceNumberGivesAtMostOneClip)
         PutFormats({{nullptr, "next"}});
         EXPECT_EQ(Notify(clipboard), Clip("next"));
     }
-    // The same text copied twice is two changes, so two clips.
-    TWin32Clipboard clipboard;
-    for (int copy = 0; copy < 2; ++copy) {
-        PutFormats({{nullptr, "same"}});
-        EXPECT_EQ(Notify(clipboard), Clip("same"));
-    }
-    EXPECT_EQ(clipboard.RepeatedChanges(), std::uint64_t{0});
 }
 
 TEST(Win32Clipboard, WaitsBrieflyForAnotherHolder)
@@ -118,29 +111,92 @@ TEST(Win32Clipboard, NeverReadsACopyHalfMade)
     EXPECT_EQ(answer, Clip("finished"));
 }
 
-// Wine's bridge to the X11 clipboard may announce one copy of an X program twice, under two sequence
-// numbers: the same owner window and text moments apart are one copy. The same text from another owner,
-// or another text, is a copy of its own.
-TEST(Win32Clipboard, ACopyAnnouncedAgainIsOneClip)
+namespace {
+
+// A hidden window of a class of the test's own naming, to own the clipboard as another program's would.
+TUniqueWindow OwnerWindow(const wchar_t* className)
 {
-    const TUniqueWindow bridge(::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                                 ::GetModuleHandleW(nullptr), nullptr));
-    auto placeAs = [](HWND owner, const std::string& text) {
-        ASSERT_TRUE(::OpenClipboard(owner));
-        ::EmptyClipboard();
-        ::SetClipboardData(CF_TEXT, Block(text + '\0'));
-        ::CloseClipboard();
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ::DefWindowProcW;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    // Registered once per process; a later fixture finds it registered.
+    ::RegisterClassW(&windowClass);
+    return TUniqueWindow(::CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                           ::GetModuleHandleW(nullptr), nullptr));
+}
+
+void PlaceAs(HWND owner, const char* text)
+{
+    ASSERT_TRUE(::OpenClipboard(owner));
+    ::EmptyClipboard();
+    if (text != nullptr)
+        ::SetClipboardData(CF_TEXT, Block(std::string(text) + '\0'));
+    ::CloseClipboard();
+}
+
+} // namespace
+
+// Wine's bridge to the X11 clipboard may announce one copy of an X program twice, under two sequence
+// numbers. Only a change its window places with the text of the change just before, which it placed
+// too, is that copy again; any other program's window (on Windows, the OLE clipboard's one hidden
+// window per thread) copying the same text twice has made two copies.
+TEST(Win32Clipboard, OnlyTheBridgeAnnouncesACopyAgain)
+{
+    enum TOwner { Bridge, Program, None };
+    struct TStep
+    {
+        TOwner Owner;
+        const char* Text; // null for a change that offers no text
+        bool Clip;
     };
+    const struct
+    {
+        const char* Name;
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"the bridge announcing one copy twice", {{Bridge, "x", true}, {Bridge, "x", false}}},
+        {"a program copying one text twice", {{Program, "x", true}, {Program, "x", true}}},
+        {"the text twice from no window", {{None, "x", true}, {None, "x", true}}},
+        {"the bridge's text again from a program", {{Bridge, "x", true}, {Program, "x", true}}},
+        {"a program's text again from the bridge", {{Program, "x", true}, {Bridge, "x", true}}},
+        {"another text between", {{Bridge, "x", true}, {Bridge, "y", true}, {Bridge, "x", true}}},
+        {"a change without text between", {{Bridge, "x", true}, {Bridge, nullptr, false}, {Bridge, "x", true}}},
+        {"a repeat is merged once, not again", {{Bridge, "x", true}, {Bridge, "x", false}, {Bridge, "x", true}}},
+        {"texts of one size and different bytes", {{Bridge, "ab", true}, {Bridge, "ba", true}}},
+    };
+    const TUniqueWindow bridge = OwnerWindow(L"__wine_clipboard_manager");
+    const TUniqueWindow program = OwnerWindow(L"CLIPBRDWNDCLASS");
+    auto window = [&](TOwner owner) {
+        return owner == Bridge ? bridge.Get() : owner == Program ? program.Get() : nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWin32Clipboard clipboard;
+        std::uint64_t merged = 0;
+        for (const TStep& step : c.Steps) {
+            PlaceAs(window(step.Owner), step.Text);
+            EXPECT_EQ(Notify(clipboard), step.Clip ? Clip(step.Text) : KNoClip);
+            merged += step.Clip || step.Text == nullptr ? 0 : 1;
+        }
+        EXPECT_EQ(clipboard.RepeatedChanges(), merged);
+    }
+}
+
+// A second announcement comes moments after the first: past the window, the same text from the bridge
+// is a new copy of it.
+TEST(Win32Clipboard, TheBridgesCopyAgainLaterIsAClip)
+{
+    const TUniqueWindow bridge = OwnerWindow(L"__wine_clipboard_manager");
     TWin32Clipboard clipboard;
-    placeAs(bridge.Get(), "from X");
-    EXPECT_EQ(Notify(clipboard), Clip("from X"));
-    placeAs(bridge.Get(), "from X");
-    EXPECT_EQ(Notify(clipboard), KNoClip);
-    EXPECT_EQ(clipboard.RepeatedChanges(), std::uint64_t{1});
-    placeAs(bridge.Get(), "another text");
-    EXPECT_EQ(Notify(clipboard), Clip("another text"));
-    placeAs(nullptr, "another text");
-    EXPECT_EQ(Notify(clipboard), Clip("another text"));
+    PlaceAs(bridge.Get(), "x");
+    EXPECT_EQ(Notify(clipboard), Clip("x"));
+    // Taken after the first announcement was: the window is surely past once this much has gone.
+    const ULONGLONG announced = ::GetTickCount64();
+    while (::GetTickCount64() - announced <= TWin32Clipboard::KSameCopyWithinMs)
+        ::Sleep(10);
+    PlaceAs(bridge.Get(), "x");
+    EXPECT_EQ(Notify(clipboard), Clip("x"));
 }
 
 } // namespace quillbox::win32::test

@@ -55,12 +55,26 @@ std::string Contents(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Write(IFileSystem& files, const std::string& path, TCreateMode mode, const std::string& bytes)
+// Saves `bytes` under `path` as a clip is saved: in a temporary beside it, flushed, then named.
+void Write(IFileSystem& files, const std::string& path, bool replace, const std::string& bytes)
 {
-    auto file = files.OpenForWriting(path, mode);
-    ASSERT_NE(file, nullptr);
+    auto file = files.CreateClipFile(path.substr(0, path.rfind('\\')));
     file->Write(bytes);
-    file->Close();
+    file->Flush();
+    if (replace)
+        file->Replace(path);
+    else
+        ASSERT_TRUE(file->NameAs(path));
+}
+
+// The names in a directory, hidden ones included, sorted.
+std::vector<std::string> Names(const std::string& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Utf8ToWide(directory))))
+        names.push_back(WideToUtf8(entry.path().filename().wstring()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -114,26 +128,44 @@ TEST(Win32FileSystem, RelativePathsCountTheCurrentDirectory)
     EXPECT_FALSE(files.PathFits(std::string(room / 2, 'a') + "\\" + std::string(room - room / 2, 'b')));
 }
 
-TEST(Win32FileSystem, CreateNewNeverReplacesAnEntry)
+TEST(Win32FileSystem, NamingNeverReplacesAnEntry)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
-    Write(files, dir / "1.txt", TCreateMode::CreateNew, "first");
-    EXPECT_EQ(files.OpenForWriting(dir / "1.txt", TCreateMode::CreateNew), nullptr);
-    EXPECT_EQ(Contents(dir / "1.txt"), std::string("first"));
+    Write(files, dir / "1.txt", false, "first");
     files.CreateDirectory(dir / "2.txt");
-    EXPECT_EQ(files.OpenForWriting(dir / "2.txt", TCreateMode::CreateNew), nullptr);
+    auto file = files.CreateClipFile(dir.Utf8());
+    file->Write("second");
+    file->Flush();
+    EXPECT_FALSE(file->NameAs(dir / "1.txt"));
+    EXPECT_FALSE(file->NameAs(dir / "2.txt"));
+    EXPECT_EQ(Contents(dir / "1.txt"), std::string("first"));
     EXPECT_TRUE(files.DirectoryExists(dir / "2.txt"));
+    file.reset();
+    EXPECT_EQ(Names(dir.Utf8()), (std::vector<std::string>{"1.txt", "2.txt"})) << "the temporary stayed";
 }
 
-TEST(Win32FileSystem, CreateAlwaysReplacesTheBytes)
+// An overwrite replaces the bytes and keeps the old file's attributes; a read-only file is refused and
+// stays as it was.
+TEST(Win32FileSystem, ReplacingReplacesTheBytes)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
-    Write(files, dir / "name.txt", TCreateMode::CreateAlways, "a longer first text");
+    Write(files, dir / "name.txt", false, "a longer first text");
+    ASSERT_TRUE(::SetFileAttributesW(Utf8ToWide(dir / "name.txt").c_str(), FILE_ATTRIBUTE_ARCHIVE));
     // The clip's bytes exactly: no line end or terminator, and CP932 passes untouched.
-    Write(files, dir / "name.txt", TCreateMode::CreateAlways, "\x93\xfa\x96\x7b\r\n");
+    Write(files, dir / "name.txt", true, "\x93\xfa\x96\x7b\r\n");
     EXPECT_EQ(Contents(dir / "name.txt"), std::string("\x93\xfa\x96\x7b\r\n"));
+    EXPECT_EQ(::GetFileAttributesW(Utf8ToWide(dir / "name.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+    Write(files, dir / "fixed.txt", false, "fixed");
+    ASSERT_TRUE(::SetFileAttributesW(Utf8ToWide(dir / "fixed.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::optional<EInOutError> refused = Raised<EInOutError>([&] { Write(files, dir / "fixed.txt", true, "x"); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->ErrorCode(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Contents(dir / "fixed.txt"), std::string("fixed"));
+    EXPECT_EQ(Names(dir.Utf8()), (std::vector<std::string>{"fixed.txt", "name.txt"}));
+    ::SetFileAttributesW(Utf8ToWide(dir / "fixed.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(Win32FileSystem, NamesAreUnicode)
@@ -141,7 +173,7 @@ TEST(Win32FileSystem, NamesAreUnicode)
     const TTempDirectory dir;
     TWin32FileSystem files;
     files.CreateDirectory(dir / "98年03月04日(水)");
-    Write(files, dir / "98年03月04日(水)\\メモ.txt", TCreateMode::CreateNew, "x");
+    Write(files, dir / "98年03月04日(水)\\メモ.txt", false, "x");
     EXPECT_TRUE(
         std::filesystem::exists(std::filesystem::path(Utf8ToWide(dir.Utf8())) / L"98年03月04日(水)" / L"メモ.txt"));
     EXPECT_TRUE(files.FileExists(dir / "98年03月04日(水)\\メモ.txt"));
@@ -152,7 +184,7 @@ TEST(Win32FileSystem, ExistenceTellsFilesFromDirectories)
     const TTempDirectory dir;
     TWin32FileSystem files;
     files.CreateDirectory(dir / "d");
-    Write(files, dir / "f", TCreateMode::CreateNew, "");
+    Write(files, dir / "f", false, "");
     const struct
     {
         const char* Name;
@@ -174,7 +206,7 @@ TEST(Win32FileSystem, ListsTheFilesOfADirectory)
     files.CreateDirectory(dir / "day");
     files.CreateDirectory(dir / "day\\3.txt");
     for (const char* name : {"1.txt", "2.TXT", "メモ.txt"})
-        Write(files, dir / ("day\\" + std::string(name)), TCreateMode::CreateNew, "");
+        Write(files, dir / ("day\\" + std::string(name)), false, "");
     std::vector<std::string> names = files.FileNames(dir / "day");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"1.txt", "2.TXT", "メモ.txt"}));
@@ -193,12 +225,12 @@ TEST(Win32FileSystem, FailuresCarryTheWindowsCode)
         int Code;
         const char* Message;
     } cases[] = {
-        {"a file in a missing directory", [&] { files.OpenForWriting(dir / "none\\1.txt", TCreateMode::CreateNew); },
-         ERROR_PATH_NOT_FOUND, "不正なﾌｧｲﾙ名です"},
+        {"a file in a missing directory", [&] { files.CreateClipFile(dir / "none"); }, ERROR_PATH_NOT_FOUND,
+         "不正なﾌｧｲﾙ名です"},
         {"a directory that exists", [&] { files.CreateDirectory(dir / "d"); }, ERROR_ALREADY_EXISTS, "I/O ｴﾗｰ (183)"},
         {"a directory in a missing one", [&] { files.CreateDirectory(dir / "none\\d"); }, ERROR_PATH_NOT_FOUND,
          "不正なﾌｧｲﾙ名です"},
-        {"a name Windows refuses", [&] { files.OpenForWriting(dir / "a?.txt", TCreateMode::CreateNew); },
+        {"a name Windows refuses", [&] { files.CreateClipFile(dir.Utf8())->NameAs(dir / "a?.txt"); },
          ERROR_INVALID_NAME, "I/O ｴﾗｰ (123)"},
     };
     for (const auto& c : cases) {
@@ -210,23 +242,36 @@ TEST(Win32FileSystem, FailuresCarryTheWindowsCode)
     }
 }
 
-TEST(Win32FileSystem, AnOpenClipFileCanBeReadButNotWritten)
+// A clip's temporary is hidden, may be read but not written by others, and is not taken for a stale one
+// while its writer holds it; one left by a writer that is gone is removed.
+TEST(Win32FileSystem, ATemporaryIsHiddenAndKeptWhileHeld)
 {
     const TTempDirectory dir;
     TWin32FileSystem files;
-    auto file = files.OpenForWriting(dir / "1.txt", TCreateMode::CreateNew);
-    ASSERT_NE(file, nullptr);
+    const std::string stale = dir / ".quillbox-0000000000000001.tmp";
+    Write(files, stale, false, "left by a crash");
+    auto file = files.CreateClipFile(dir.Utf8());
     file->Write("partial");
+    std::vector<std::string> names = Names(dir.Utf8());
+    ASSERT_EQ(names.size(), 2u);
+    const std::string held = dir / (names.front() == ".quillbox-0000000000000001.tmp" ? names.back() : names.front());
+    EXPECT_NE(::GetFileAttributesW(Utf8ToWide(held).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     const auto openOther = [&](DWORD access) {
-        return TUniqueFile(::CreateFileW(Utf8ToWide(dir / "1.txt").c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr));
+        return TUniqueFile(::CreateFileW(Utf8ToWide(held).c_str(), access,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
     };
     EXPECT_TRUE(openOther(GENERIC_READ).Valid());
     const TUniqueFile writer = openOther(GENERIC_WRITE);
     const DWORD error = ::GetLastError();
     EXPECT_FALSE(writer.Valid());
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    file->Close();
+
+    files.RemoveStaleTemporary(stale);
+    files.RemoveStaleTemporary(held);
+    EXPECT_EQ(Names(dir.Utf8()), std::vector<std::string>{held.substr(held.rfind('\\') + 1)});
+    file.reset();
+    EXPECT_TRUE(Names(dir.Utf8()).empty()) << "an unnamed clip file stayed";
 }
 
 TEST(Win32FileSystem, CurrentDirectoryIsAbsoluteWithoutATrailingDelimiter)

@@ -62,7 +62,7 @@ case_large_then_quick() {
 
 # The disk fills up: the failure is reported, the earlier clip is kept, and freed space is used again.
 case_disk_full() {
-    local pid day text why ms saved
+    local pid day text why ms saved left
     case_dir=$tmp/full
     mount_tmpfs "$case_dir" 256k || { skip "[disk full] cannot mount a tmpfs here: $why"; return; }
     start_quillbox full "$case_dir" || { not_ok "[disk full] the program starts"; return; }
@@ -90,7 +90,10 @@ case_disk_full() {
     [ "$(cat "$case_dir/$day/1.txt")" = 'written before the disk filled' ] ||
         { not_ok "[disk full] the earlier clip is still intact"; return; }
     stop_quillbox "$pid" || { not_ok "[disk full] the program ends cleanly on SIGTERM"; return; }
-    ok "[disk full] once space is freed the next copy is saved (as $saved; the failed clip left: $(cd "$case_dir/$day" && for f in *; do [ "$f" = 1.txt ] || [ "$f" = "$saved" ] || printf '%s (%s bytes) ' "$f" "$(stat -c %s "$f")"; done))"
+    # Whole or absent: the failed clip leaves no file, not even its hidden temporary.
+    left=$(cd "$case_dir/$day" && ls -A | grep -vx -e 1.txt -e "$saved")
+    [ -z "$left" ] || { not_ok "[disk full] the failed clip left nothing behind (left: $left)"; return; }
+    ok "[disk full] once space is freed the next copy is saved (as $saved); the failed clip left nothing behind"
 }
 
 # A base directory that cannot be written: today's directory cannot be made, and then, made, cannot take

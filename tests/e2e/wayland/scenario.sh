@@ -139,12 +139,15 @@ ok "a copy marked x-kde-passwordManagerHint=secret is never read nor saved; the 
 sequence_pid=$!
 pids+=($sequence_pid)
 wait_until 30 grep -q '^served 20$' "$tmp/sequence.log" || fail "20 copies back to back are read (got: $(tail -n 3 "$tmp/sequence.log"))"
+# Read again at every poll: a clip's file appears only once it is written whole and flushed.
+holds() { [ "$(cat "$1" 2>/dev/null)" = "$2" ]; }
 for i in $(seq 20); do
-    wait_until 10 test "$(cat "$tmp/work/$day/$((10 + i)).txt" 2>/dev/null)" = "rapid copy $i" ||
+    wait_until 10 holds "$tmp/work/$day/$((10 + i)).txt" "rapid copy $i" ||
         fail "copy $i of 20 back to back is saved once, in order, as $day/$((10 + i)).txt"
 done
 kill "$sequence_pid" 2>/dev/null
-wait_until 10 test "$(files_in "$tmp/work")" -eq 30 || fail "20 copies back to back give 20 files"
+files_are() { [ "$(files_in "$1")" -eq "$2" ]; }
+wait_until 10 files_are "$tmp/work" 30 || fail "20 copies back to back give 20 files"
 ok "20 copies back to back, each made once the previous one was read, are saved once each, in order"
 
 # --- A burst of copies, none waiting for anything: a copy replaced before it could be read is lost

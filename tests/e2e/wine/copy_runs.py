@@ -4,7 +4,7 @@ each: saved, saved twice, replaced before Quillbox could read it, or lost by Qui
 import os
 import time
 
-from e2e_driver import read, wait_for
+from e2e_driver import clip_names, read, wait_for
 
 
 def viewer_records(viewer_log, start):
@@ -22,10 +22,10 @@ def viewer_records(viewer_log, start):
 
 def settled_files(directory, expected):
     """The files of the directory with their content, once `expected` of them are there or nothing has
-    changed for two seconds (a large clip is still growing while it is being written)."""
+    changed for two seconds (a large clip takes its name only once it is written whole)."""
     last, since = None, time.monotonic()
     while True:
-        names = sorted(os.listdir(directory)) if os.path.isdir(directory) else []
+        names = clip_names(directory)
         state = [(name, os.path.getsize(os.path.join(directory, name))) for name in names]
         if state != last:
             last, since = state, time.monotonic()
@@ -48,7 +48,7 @@ class Copies:
     successor's CloseClipboard came so many milliseconds after its own, the largest printed as N."""
 
     def __init__(self, helper, work, viewer_log, directory, tag, gap_ms, count, large=0):
-        before = set(os.listdir(directory)) if os.path.isdir(directory) else set()
+        before = set(clip_names(directory))
         start = os.path.getsize(viewer_log)
         log = os.path.join(work, f"copies-{tag}.log")
         result = helper("copies", log, tag, str(gap_ms), str(count), *([str(large)] if large else []))

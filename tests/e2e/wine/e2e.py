@@ -19,7 +19,7 @@ import sys
 sys.dont_write_bytecode = True
 
 from copy_runs import Copies, viewer_records  # noqa: E402
-from e2e_driver import (PATIENCE, WINE, Helper, check, choose_from_menu, click, date_dirs,  # noqa: E402
+from e2e_driver import (PATIENCE, WINE, Helper, check, choose_from_menu, click, clip_names, date_dirs,  # noqa: E402
                         exit_status, pick_with_keys, press_tray_icon, read, registry_query, registry_set, run,
                         wait_for, x_window, xclip_copy, xclips)
 from session_end import session_end  # noqa: E402
@@ -65,7 +65,7 @@ def main():
     xclip_copy(text)
     saved("a clip copied on Linux arrives in CP932", text.encode("cp932"), os.path.join(day, "1.txt"))
     # Had the notification of joining been saved, it would be 1.txt and this clip 2.txt.
-    check("what the clipboard held at the start is not saved", os.listdir(day) == ["1.txt"], str(os.listdir(day)))
+    check("what the clipboard held at the start is not saved", clip_names(day) == ["1.txt"], str(clip_names(day)))
 
     ansi = bytes.fromhex("93fa967b8cea0d0a096c696e65")  # 日本語, CR LF, a tab, "line"
     helper("copy-ansi", ansi.hex())
@@ -80,8 +80,8 @@ def main():
         secret = "secret " + marker
         helper("copy-marked", marker, secret)
         check(f"a copy marked {marker}: passed on to the next viewer", wait_for(lambda: heard(secret.encode("cp932"))))
-        check(f"a copy marked {marker}: not saved", sorted(os.listdir(day)) == ["1.txt", "2.txt", "3.txt"],
-              str(sorted(os.listdir(day))))
+        check(f"a copy marked {marker}: not saved", clip_names(day) == ["1.txt", "2.txt", "3.txt"],
+              str(clip_names(day)))
     xclip_copy("after the secrets")
     saved("the next unmarked copy", b"after the secrets", os.path.join(day, "4.txt"))
 
@@ -102,7 +102,7 @@ def main():
     # Text that code page 932 cannot hold would be saved with "?" in CF_TEXT: it is saved as UTF-8.
     unicode_text = "smile 😀 shalom שלום café"
     helper("copy", unicode_text)
-    check("a Unicode clip the code page cannot hold: passed on", wait_for(lambda: len(os.listdir(day)) == 6))
+    check("a Unicode clip the code page cannot hold: passed on", wait_for(lambda: len(clip_names(day)) == 6))
     # The file exists before its bytes are written: wait for them, not only for the file.
     unicode_path = os.path.join(day, "6.txt")
     expected = b"\xef\xbb\xbf" + unicode_text.encode("utf-8")

@@ -2,6 +2,7 @@
 menu, sets the registry and asks its helper exe about the windows of Quillbox."""
 
 import functools
+import os
 import time
 
 import wine_suite
@@ -116,3 +117,11 @@ def date_dirs(today):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def clip_names(directory):
+    """The clip files of a directory, sorted: not the hidden temporary of a clip still being written,
+    which takes its name only when whole."""
+    if not os.path.isdir(directory):
+        return []
+    return sorted(name for name in os.listdir(directory) if not name.startswith(".quillbox-"))

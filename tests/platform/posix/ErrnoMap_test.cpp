@@ -84,15 +84,13 @@ TEST_F(PosixFileSystemTest, FailuresCarryMeaningfulCodes)
     ASSERT_EQ(::mkdir("dir", 0777), 0);
     EXPECT_EQ(CodeOf([&] { FFiles.CreateDirectory("plain"); }), 183);
     EXPECT_EQ(CodeOf([&] { FFiles.CreateDirectory("missing/child"); }), 3);
-    EXPECT_EQ(CodeOf([&] { FFiles.OpenForWriting("missing/1.txt", TCreateMode::CreateNew); }), 3);
-    EXPECT_EQ(CodeOf([&] { FFiles.OpenForWriting("plain/1.txt", TCreateMode::CreateNew); }), 3);
-    EXPECT_EQ(CodeOf([&] { FFiles.OpenForWriting("dir", TCreateMode::CreateAlways); }), 5);
-    EXPECT_EQ(CodeOf([&] { FFiles.OpenForWriting(std::string(300, 'n'), TCreateMode::CreateNew); }), 3);
-    EXPECT_EQ(CodeOf([&] {
-                  auto full = FFiles.OpenForWriting("/dev/full", TCreateMode::CreateAlways);
-                  full->Write("x");
-              }),
-              112);
+    EXPECT_EQ(CodeOf([&] { FFiles.CreateClipFile("missing"); }), 3);
+    EXPECT_EQ(CodeOf([&] { FFiles.CreateClipFile("plain"); }), 3);
+    auto file = FFiles.CreateClipFile(".");
+    EXPECT_EQ(CodeOf([&] { file->NameAs("missing/1.txt"); }), 3);
+    EXPECT_EQ(CodeOf([&] { file->NameAs("plain/1.txt"); }), 3);
+    EXPECT_EQ(CodeOf([&] { file->Replace("dir"); }), 5);
+    EXPECT_EQ(CodeOf([&] { file->NameAs(std::string(300, 'n')); }), 3);
 }
 
 TEST_F(PosixFileSystemTest, ExistenceTestsTellFilesFromDirectories)
@@ -122,18 +120,21 @@ TEST_F(PosixFileSystemTest, ListsThePlainFilesOfADirectory)
     EXPECT_TRUE(FFiles.FileNames("missing").empty());
 }
 
-TEST_F(PosixFileSystemTest, CreateNewRefusesAnyExistingEntryAndCreateAlwaysTruncates)
+TEST_F(PosixFileSystemTest, NamingRefusesAnyExistingEntryAndReplacingReplaces)
 {
     test::WriteFile("plain", "old content");
     ASSERT_EQ(::mkdir("dir", 0777), 0);
-    EXPECT_EQ(FFiles.OpenForWriting("plain", TCreateMode::CreateNew), nullptr);
-    EXPECT_EQ(FFiles.OpenForWriting("dir", TCreateMode::CreateNew), nullptr);
+    auto file = FFiles.CreateClipFile(".");
+    file->Write("new");
+    file->Flush();
+    EXPECT_FALSE(file->NameAs("plain"));
+    EXPECT_FALSE(file->NameAs("dir"));
     EXPECT_EQ(test::ReadFile("plain"), "old content");
 
-    auto file = FFiles.OpenForWriting("plain", TCreateMode::CreateAlways);
-    file->Write("new");
-    file->Close();
+    file->Replace("plain");
     EXPECT_EQ(test::ReadFile("plain"), "new");
+    file.reset();
+    EXPECT_EQ(test::ReadFile("plain"), "new") << "a named file stays when its writer ends";
 }
 
 TEST_F(PosixFileSystemTest, DateDirectoriesAndClipFilesAreTheUsersAlone)
@@ -148,11 +149,19 @@ TEST_F(PosixFileSystemTest, DateDirectoriesAndClipFilesAreTheUsersAlone)
         return st.st_mode & 07777;
     };
     FFiles.CreateDirectory("980304");
-    FFiles.OpenForWriting("980304/1.txt", TCreateMode::CreateNew)->Close();
-    FFiles.OpenForWriting("980304/typed.txt", TCreateMode::CreateAlways)->Close();
+    auto save = [this](const char* path, bool replace) {
+        auto file = FFiles.CreateClipFile("980304");
+        file->Flush();
+        if (replace)
+            file->Replace(path);
+        else
+            EXPECT_TRUE(file->NameAs(path));
+    };
+    save("980304/1.txt", false);
+    save("980304/typed.txt", true);
     test::WriteFile("980304/shared.txt", "old");
     ASSERT_EQ(::chmod("980304/shared.txt", 0644), 0);
-    FFiles.OpenForWriting("980304/shared.txt", TCreateMode::CreateAlways)->Close();
+    save("980304/shared.txt", true);
     ::umask(previous);
 
     EXPECT_EQ(modeOf("980304"), 0700u);
