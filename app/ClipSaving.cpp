@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "settings/RegIniFile.h"
+#include "settings/SettingsSchema.h"
 
 #include <algorithm>
 #include <array>
@@ -169,7 +170,7 @@ void RemoveStaleTemporaries(IFileSystem& files, const std::string& directory, co
 {
     for (const std::string& name : listed)
         if (IsClipTemporaryName(name))
-            files.RemoveStaleTemporary(directory + files.PathDelimiter() + name);
+            files.RemoveStaleTemporary((directory + files.PathDelimiter()).append(name));
 }
 
 } // namespace
@@ -186,9 +187,9 @@ TClip TakeClip(const TCaptureServices& services, std::string text)
 {
     TClip clip{std::move(text), {}, 0, 0};
     {
-        TRegIniFile store(services.Registry, "\\Software\\Quillbox");
-        clip.DNumber = store.ReadInteger("Directory", "DNumber", 0);
-        clip.FNumber = store.ReadInteger("File", "FNumber", 0);
+        TRegIniFile store(services.Registry, settings::KRoot);
+        clip.DNumber = settings::Read(store, settings::KDirectoryStyle);
+        clip.FNumber = settings::Read(store, settings::KFileStyle);
     }
     clip.Time = services.Clock.Now();
     return clip;

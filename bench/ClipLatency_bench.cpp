@@ -8,6 +8,7 @@
 // writes each copy's milliseconds, -1 for a copy not saved.
 // Prints the counts and the latency percentiles; exits 1 when a clip was lost, saved twice or not
 // byte for byte.
+#include "LatencyReport.h"
 #include "TestSelectionOwner.h"
 #include "X11Bench.h"
 
@@ -162,17 +163,8 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < latencies.size(); ++i)
             log << i << ' ' << latencies[i] << '\n';
     }
-    std::vector<double> measured;
-    std::copy_if(latencies.begin(), latencies.end(), std::back_inserter(measured), [](double ms) { return ms >= 0; });
-    const int lost = options.Count - saved;
-    if (options.PacedMs)
-        std::printf("%d copies of %zu bytes, one every %d ms:", options.Count, options.Size, *options.PacedMs);
-    else
-        std::printf("%d copies of %zu bytes, each once the last is saved:", options.Count, options.Size);
-    std::printf(" %d saved, %d lost, %d saved twice, %d not byte for byte, %d other files\n", saved, lost, duplicated,
-                wrong, foreign);
-    std::printf("copy to closed file, ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f\n", Percentile(measured, 0.50),
-                Percentile(measured, 0.90), Percentile(measured, 0.99),
-                measured.empty() ? 0.0 : *std::max_element(measured.begin(), measured.end()));
-    return lost == 0 && duplicated == 0 && wrong == 0 && foreign == 0 ? 0 : 1;
+    TLatencyRun run{options.Count, options.Size, options.PacedMs, saved, duplicated, wrong, foreign, {}};
+    std::copy_if(latencies.begin(), latencies.end(), std::back_inserter(run.SavedMs),
+                 [](double ms) { return ms >= 0; });
+    return ReportLatency(run);
 }

@@ -2,6 +2,7 @@
 // already: the capture lists the directory once and tests only the numbers the listing leaves free, or,
 // with the numbers kept between clips (as the running program keeps them), lists it only when it changed.
 #include "app/ClipSaving.h"
+#include "bench/LatencyReport.h"
 #include "platform/posix/PosixFileSystem.h"
 
 #include "fake/FakeClipboard.h"
@@ -23,11 +24,7 @@ namespace {
 using namespace quillbox;
 using TClock = std::chrono::steady_clock;
 
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
+using quillbox::bench::Percentile;
 
 } // namespace
 

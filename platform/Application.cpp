@@ -80,11 +80,6 @@ void TApplication::EndSession() noexcept
     }
 }
 
-void TApplication::ProcessMessages()
-{
-    quillbox::Platform().Windows().ProcessMessages();
-}
-
 std::uint32_t TApplication::Handle() const
 {
     return quillbox::Platform().Windows().ApplicationHandle();

@@ -33,7 +33,6 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
-    void ProcessMessages();
 
     // Runs when the user's session ends, before the loops unwind; the process may be ended at any
     // moment after it returns. Its errors are not reported: there is no time for an error box.

@@ -3,6 +3,7 @@
 #include "components/FormLoader.h"
 #include "platform/Platform.h"
 #include "settings/RegIniFile.h"
+#include "settings/SettingsSchema.h"
 
 #include <cstdint>
 
@@ -95,9 +96,9 @@ TNotifyEvent Tform2::MethodAddress(const std::string& name)
 void Tform2::FormCreate(TObject*)
 {
     {
-        TRegIniFile store(quillbox::Platform().Registry(), "\\Software\\Quillbox");
-        GDirectoryStyle = store.ReadInteger("Directory", "DNumber", 0);
-        GFileStyle = store.ReadInteger("File", "FNumber", 0);
+        TRegIniFile store(quillbox::Platform().Registry(), quillbox::settings::KRoot);
+        GDirectoryStyle = quillbox::settings::Read(store, quillbox::settings::KDirectoryStyle);
+        GFileStyle = quillbox::settings::Read(store, quillbox::settings::KFileStyle);
     }
     ComboBox1->SetItemIndex(GDirectoryStyle);
     ComboBox2->SetItemIndex(GFileStyle);
@@ -108,9 +109,9 @@ void Tform2::Button1Click(TObject*)
     GDirectoryStyle = SelectedStyle(*ComboBox1);
     GFileStyle = SelectedStyle(*ComboBox2);
     {
-        TRegIniFile store(quillbox::Platform().Registry(), "\\Software\\Quillbox");
-        store.WriteInteger("Directory", "DNumber", GDirectoryStyle);
-        store.WriteInteger("File", "FNumber", GFileStyle);
+        TRegIniFile store(quillbox::Platform().Registry(), quillbox::settings::KRoot);
+        quillbox::settings::Write(store, quillbox::settings::KDirectoryStyle, GDirectoryStyle);
+        quillbox::settings::Write(store, quillbox::settings::KFileStyle, GFileStyle);
     }
     Hide();
 }

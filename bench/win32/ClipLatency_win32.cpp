@@ -21,6 +21,8 @@
 #include "GappedRun.h"
 #include "LatencyOptions.h"
 
+#include "bench/LatencyReport.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -33,14 +35,6 @@
 namespace quillbox::win32::bench {
 
 namespace {
-
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
-}
 
 // The run without --gap: each copy once the last one's file is closed, or after KPatience without it.
 int RunEachAfterTheLast(const TOptions& options, TClosedFiles& closed)
@@ -88,16 +82,10 @@ int RunEachAfterTheLast(const TOptions& options, TClosedFiles& closed)
         for (std::size_t i = 0; i < latencies.size(); ++i)
             log << i << ' ' << latencies[i] << '\n';
     }
-    std::vector<double> measured;
-    std::copy_if(latencies.begin(), latencies.end(), std::back_inserter(measured), [](double ms) { return ms >= 0; });
-    const int lost = options.Count - saved;
-    std::printf("%d copies of %zu bytes, each once the last is saved:", options.Count, options.Size);
-    std::printf(" %d saved, %d lost, %d saved twice, %d not byte for byte, %d other files\n", saved, lost, duplicated,
-                wrong, foreign);
-    std::printf("copy to closed file, ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f\n", Percentile(measured, 0.50),
-                Percentile(measured, 0.90), Percentile(measured, 0.99),
-                measured.empty() ? 0.0 : *std::max_element(measured.begin(), measured.end()));
-    return lost == 0 && duplicated == 0 && wrong == 0 && foreign == 0 ? 0 : 1;
+    quillbox::bench::TLatencyRun run{options.Count, options.Size, std::nullopt, saved, duplicated, wrong, foreign, {}};
+    std::copy_if(latencies.begin(), latencies.end(), std::back_inserter(run.SavedMs),
+                 [](double ms) { return ms >= 0; });
+    return quillbox::bench::ReportLatency(run);
 }
 
 } // namespace

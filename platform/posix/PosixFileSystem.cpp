@@ -73,6 +73,8 @@ public:
     }
     TPosixClipFile(const TPosixClipFile&) = delete;
     TPosixClipFile& operator=(const TPosixClipFile&) = delete;
+    TPosixClipFile(TPosixClipFile&&) = delete;
+    TPosixClipFile& operator=(TPosixClipFile&&) = delete;
     ~TPosixClipFile() override
     {
         if (!FNamed)

@@ -6,6 +6,9 @@
 namespace quillbox::qt {
 
 TQtWindows::TQtWindows()
+    : FChain([this](THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) {
+          return SendMessage(wnd, msg, wParam, lParam);
+      })
 {
     // The application's window handles no message itself: everything sent to it gets the defaults.
     FApplication = AllocateHWnd({});
@@ -25,25 +28,6 @@ void TQtWindows::DeallocateHWnd(THandle wnd)
 {
     if (wnd != FApplication)
         FWindows.erase(wnd);
-}
-
-THandle TQtWindows::SetClipboardViewer(THandle wnd)
-{
-    const THandle previous = FHead;
-    FHead = wnd;
-    // The new member hears at once of what the clipboard holds, inside this call, as on Windows
-    // (https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setclipboardviewer).
-    SendMessage(wnd, wm::WM_DRAWCLIPBOARD, 0, 0);
-    return previous;
-}
-
-bool TQtWindows::ChangeClipboardChain(THandle wnd, THandle next)
-{
-    if (FHead == wnd)
-        FHead = next;
-    else if (FHead != 0)
-        SendMessage(FHead, wm::WM_CHANGECBCHAIN, wnd, next);
-    return true;
 }
 
 std::uint32_t TQtWindows::SendMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)
@@ -106,12 +90,6 @@ void TQtWindows::EndSession()
 {
     if (FEndSession)
         FEndSession();
-}
-
-void TQtWindows::ClipboardChanged()
-{
-    if (FHead != 0)
-        SendMessage(FHead, wm::WM_DRAWCLIPBOARD, 0, 0);
 }
 
 } // namespace quillbox::qt

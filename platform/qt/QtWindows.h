@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Messages.h"
+#include "platform/ViewerChain.h"
 
 #include <functional>
 #include <unordered_map>
@@ -9,8 +10,7 @@ namespace quillbox::qt {
 
 // Hidden windows as entries of our own handle table, and the clipboard viewer chain among them. A
 // handle is never 0 and is not given again while its window lives. Every message is delivered
-// synchronously on the GUI thread through DeliverMessage. Like the system's chain, the table knows
-// only the chain's head; each member keeps its own link to the next.
+// synchronously on the GUI thread through DeliverMessage; the clipboard viewer chain is TViewerChain's.
 class TQtWindows final : public IWindows
 {
 public:
@@ -18,8 +18,8 @@ public:
 
     THandle AllocateHWnd(TWndMethod method) override;
     void DeallocateHWnd(THandle wnd) override;
-    THandle SetClipboardViewer(THandle wnd) override;
-    bool ChangeClipboardChain(THandle wnd, THandle next) override;
+    THandle SetClipboardViewer(THandle wnd) override { return FChain.SetClipboardViewer(wnd); }
+    bool ChangeClipboardChain(THandle wnd, THandle next) override { return FChain.ChangeClipboardChain(wnd, next); }
     std::uint32_t SendMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     bool PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     std::uint32_t DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
@@ -34,14 +34,14 @@ public:
     void EndSession();
 
     // The system clipboard changed: WM_DRAWCLIPBOARD goes to the head of the chain.
-    void ClipboardChanged();
-    THandle ClipboardViewer() const { return FHead; }
+    void ClipboardChanged() { FChain.ClipboardChanged(); }
+    THandle ClipboardViewer() const { return FChain.Head(); }
 
 private:
     std::unordered_map<THandle, TWndMethod> FWindows;
     THandle FLast = 0;
     THandle FApplication = 0;
-    THandle FHead = 0;
+    TViewerChain FChain;
     std::function<void()> FEndSession;
 };
 

@@ -18,24 +18,6 @@ void TFakeWindows::DeallocateHWnd(THandle wnd)
     FWindows.erase(wnd);
 }
 
-THandle TFakeWindows::SetClipboardViewer(THandle wnd)
-{
-    const THandle previous = FHead;
-    FHead = wnd;
-    // As on Windows, the new member hears of the clipboard's present content while it joins.
-    SendMessage(wnd, wm::WM_DRAWCLIPBOARD, 0, 0);
-    return previous;
-}
-
-bool TFakeWindows::ChangeClipboardChain(THandle wnd, THandle next)
-{
-    if (FHead == wnd)
-        FHead = next;
-    else
-        SendMessage(FHead, wm::WM_CHANGECBCHAIN, wnd, next);
-    return true;
-}
-
 std::uint32_t TFakeWindows::SendMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam)
 {
     const auto it = FWindows.find(wnd);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Messages.h"
+#include "platform/ViewerChain.h"
 
 #include <deque>
 #include <functional>
@@ -11,8 +12,8 @@
 namespace quillbox::test {
 
 // Hidden windows and the clipboard viewer chain, in process. Messages are delivered synchronously
-// to the window's method. Like the real platform it knows only the head of the chain; each member
-// keeps its own link to the next. A clipboard change sends WM_DRAWCLIPBOARD to the head.
+// to the window's method. The chain is the Qt platform's (TViewerChain): a clipboard change sends
+// WM_DRAWCLIPBOARD to its head.
 class TFakeWindows final : public IWindows
 {
 public:
@@ -24,8 +25,8 @@ public:
 
     THandle AllocateHWnd(TWndMethod method) override;
     void DeallocateHWnd(THandle wnd) override;
-    THandle SetClipboardViewer(THandle wnd) override;
-    bool ChangeClipboardChain(THandle wnd, THandle next) override;
+    THandle SetClipboardViewer(THandle wnd) override { return FChain.SetClipboardViewer(wnd); }
+    bool ChangeClipboardChain(THandle wnd, THandle next) override { return FChain.ChangeClipboardChain(wnd, next); }
     std::uint32_t SendMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     bool PostMessage(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
     std::uint32_t DefWindowProc(THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) override;
@@ -52,8 +53,8 @@ public:
             AfterEndSession();
     }
     std::function<void()> AfterEndSession;
-    void ClipboardChanged() { SendMessage(FHead, wm::WM_DRAWCLIPBOARD, 0, 0); }
-    THandle Head() const { return FHead; }
+    void ClipboardChanged() { FChain.ClipboardChanged(); }
+    THandle Head() const { return FChain.Head(); }
     bool Exists(THandle wnd) const { return FWindows.count(wnd) != 0; }
     std::size_t WindowCount() const { return FWindows.size(); }
     void FailNextAllocation() { FFailAllocation = true; }
@@ -77,7 +78,9 @@ public:
 private:
     std::map<THandle, TWndMethod> FWindows;
     std::deque<std::function<void()>> FQueue;
-    THandle FHead = 0;
+    TViewerChain FChain{[this](THandle wnd, std::uint32_t msg, std::uint32_t wParam, std::uint32_t lParam) {
+        return SendMessage(wnd, msg, wParam, lParam);
+    }};
     THandle FNext = 0x100;
     TPoint FCursor;
     bool FFailAllocation = false;

@@ -29,6 +29,18 @@ check() {
     shift
     if "$@"; then ok "$description"; else fail "$description"; fi
 }
+# relay PREFIX LOG: the "ok"/"FAIL" lines of a script's log counted as checks of this run, named with PREFIX;
+# its other lines shown indented.
+relay() {
+    local line
+    while IFS= read -r line; do
+        case $line in
+        "ok   "*) ok "$1${line#ok   }" ;;
+        "FAIL "*) fail "$1${line#FAIL }" ;;
+        *) echo "    $line" ;;
+        esac
+    done <"$2"
+}
 summary() {
     if [ "$failed" -eq 0 ]; then
         echo "package: $passed checks passed"
@@ -126,13 +138,7 @@ for entry in usr/share/applications/org.example.Quillbox.desktop usr/share/quill
 done
 # Started as each entry says, with a fresh home, on a private Xvfb: the clips go into ~/Documents/Quillbox.
 "$source_dir/tests/e2e/linux/with-xvfb.sh" "$here/desktop-entries.sh" "$root" >"$scratch/entries.log" 2>&1
-while IFS= read -r line; do
-    case $line in
-    "ok   "*) ok "${line#ok   }" ;;
-    "FAIL "*) fail "${line#FAIL }" ;;
-    *) echo "    $line" ;;
-    esac
-done <"$scratch/entries.log"
+relay "" "$scratch/entries.log"
 check "the desktop entries' run went through both entries" test "$(grep -c 'on SIGTERM' "$scratch/entries.log")" -eq 2
 
 # --- The AppStream data that software centres list the program by: valid with no warning, alone and with the
@@ -242,13 +248,7 @@ done
 check "the setup program is a 64-bit Windows GUI program" \
     grep -q 'PE32+ executable (GUI) x86-64' <<<"$(file -b "$setup")"
 "$here/wine-setup.sh" "$setup" "$zip" >"$scratch/setup.log" 2>&1
-while IFS= read -r line; do
-    case $line in
-    "ok   "*) ok "setup: ${line#ok   }" ;;
-    "FAIL "*) fail "setup: ${line#FAIL }" ;;
-    *) echo "    $line" ;;
-    esac
-done <"$scratch/setup.log"
+relay "setup: " "$scratch/setup.log"
 check "the setup program's run under wine64 went to its end" grep -Eq '^setup: [0-9]+ checks' "$scratch/setup.log"
 
 # --- One version everywhere: the package, the manual page, the Windows version information and README.txt.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/FatalFailure.h"
+
 #include <gtest/gtest.h>
 
 #include <Qt>
@@ -13,6 +15,7 @@ int RunTests(int argc, char** argv)
 {
     // GoogleTest takes its own flags out of argv first; the application takes Qt's.
     testing::InitGoogleTest(&argc, argv);
+    quillbox::test::EndTestsAtFatalFailures();
     TApplication application(argc, argv);
     // Points are converted to pixels at 96 dpi whatever the display reports, so that measured sizes
     // are the same on every machine.
