@@ -3,7 +3,6 @@
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Platform.h"
-#include "platform/ScopeExit.h"
 
 #include <cstdio>
 
@@ -107,8 +106,7 @@ std::string TApplication::Title() const
 void TApplication::ShowException(const std::exception& error)
 {
     // Modal to the whole application, as a modal form is: the forms take no input until it is closed.
-    const TForm::TWindowList disabled = TForm::DisableTaskWindows(nullptr);
-    const quillbox::TScopeExit enable([&disabled]() noexcept { TForm::EnableTaskWindows(disabled); });
+    const TTaskWindowsDisabled forms(nullptr);
     quillbox::Platform().Forms().ErrorBox(Title(), WithFullStop(error.what()));
 }
 
@@ -122,5 +120,7 @@ std::string TApplication::LastResortText(const std::exception& error) const
 
 void TApplication::ShowLastResort(const std::exception& error)
 {
+    // Task-modal: no form takes input while it is open.
+    const TTaskWindowsDisabled forms(nullptr);
     quillbox::Platform().Forms().FatalBox("ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ", LastResortText(error));
 }

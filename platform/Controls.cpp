@@ -21,10 +21,11 @@ quillbox::TSize IconSize(const std::string& ico)
     return {side(ico[KDirectory]), side(ico[KDirectory + 1])};
 }
 
-// Design pixels are 120 to the inch, pictures are drawn at 96.
+// Pictures are drawn at 96 pixels to the inch.
 std::int32_t PictureToDesign(std::int32_t pixels)
 {
-    return (pixels * 120 + 48) / 96;
+    constexpr std::int32_t KPictureDpi = 96;
+    return (pixels * quillbox::KDesignDpi + KPictureDpi / 2) / KPictureDpi;
 }
 
 } // namespace
@@ -52,6 +53,12 @@ void TControl::SetFocus()
     FForm->FocusControl(this);
 }
 
+void TControl::SetBounds(TRect bounds)
+{
+    Bounds = bounds;
+    FForm->ControlMoved(this);
+}
+
 void TButton::Click()
 {
     Form()->SetModalResult(ModalResult);
@@ -63,6 +70,11 @@ void TComboBox::SetItemIndex(int index)
 {
     FItemIndex = Clamped(index);
     Form()->ControlChanged(this);
+}
+
+bool TLabel::Wraps() const
+{
+    return WordWrap && FCaption.find(' ') != std::string::npos;
 }
 
 TRect TLabel::FittedBounds(quillbox::TSize extent) const

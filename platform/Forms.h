@@ -47,6 +47,8 @@ public:
 
     // Gives the control the keyboard focus and makes it its form's active control.
     void SetFocus();
+    // Moves the control, also on a form whose view exists already (an auto-sized one fits itself again).
+    void SetBounds(quillbox::TRect bounds);
 
 protected:
     friend class TForm;
@@ -69,16 +71,20 @@ public:
     bool WordWrap = false;
     bool AutoSize = true;
 
-    // The bounds the caption takes, measured as `extent` (TextExtent at WrapWidth).
+    // The bounds the caption takes, measured as `extent` (TextExtent of MeasuredText at WrapWidth).
     quillbox::TRect FittedBounds(quillbox::TSize extent) const;
-    std::int32_t WrapWidth() const { return WordWrap ? Bounds.Width : 0; }
+    // A word-wrapping label breaks its lines only at spaces, so a caption without one never wraps.
+    bool Wraps() const;
+    std::int32_t WrapWidth() const { return Wraps() ? Bounds.Width : 0; }
+    // An empty caption measures as a single space: one line of the font's height.
+    std::string MeasuredText() const { return FCaption.empty() ? std::string(" ") : FCaption; }
 };
 
 class TButton : public TControl
 {
 public:
     explicit TButton(TForm* form) : TControl(form, quillbox::TControlKind::Button) {}
-    bool Default = false; // clicked by Enter when the focus is not on a button
+    bool Default = false; // clicked by Enter, and drawn as the default button, when the focus is not on a button
     bool Cancel = false;  // clicked by Esc
     int ModalResult = mrNone;
     TNotifyEvent OnClick;
@@ -124,7 +130,7 @@ public:
 };
 
 // With AutoSize, an image takes its picture's own size: the first image of the .ico, at 96 pixels per
-// inch (a standard icon is 32 pixels there), scaled to the design's 120.
+// inch (a standard icon is 32 pixels there), scaled to the design density, KDesignDpi.
 class TImage : public TControl
 {
 public:
@@ -137,17 +143,30 @@ public:
     quillbox::TRect FittedBounds() const;
 };
 
+// What a modal form or a message box does to the other forms: for its lifetime every other visible,
+// enabled form is disabled (takes no input). Each is enabled again when it ends, or by Enable, unless it
+// has been destroyed meanwhile.
+class TTaskWindowsDisabled
+{
+public:
+    // `except`: the modal form itself, or null for a message box.
+    explicit TTaskWindowsDisabled(const TForm* except);
+    TTaskWindowsDisabled(const TTaskWindowsDisabled&) = delete;
+    TTaskWindowsDisabled& operator=(const TTaskWindowsDisabled&) = delete;
+    ~TTaskWindowsDisabled() { Enable(); }
+
+    // Enables them now rather than at the end.
+    void Enable() noexcept;
+
+private:
+    std::vector<TForm*> FDisabled;
+};
+
 // A top-level window. It is created hidden; its platform view is made when it is first shown. Every
 // form is owned by the application's hidden window, so none has a taskbar button of its own.
 class TForm : public TComponent, private quillbox::IFormEvents
 {
 public:
-    // The forms a modal showing or a message box disables: every other visible, enabled form. Each is
-    // enabled again by EnableTaskWindows, unless it has been destroyed meanwhile.
-    using TWindowList = std::vector<TForm*>;
-    static TWindowList DisableTaskWindows(const TForm* except);
-    static void EnableTaskWindows(const TWindowList& list);
-
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
@@ -171,6 +190,9 @@ public:
     void SetActiveControl(TControl* control);
     const std::vector<TControl*>& Controls() const { return FControls; }
 
+    // Makes the form's platform view, hidden, unless it has one: from then on the auto-sized controls
+    // have the size their content takes on this platform.
+    void HandleNeeded();
     // Makes the form visible and brings it to the front, also when it is visible already.
     void Show();
     void Hide();
@@ -189,10 +211,12 @@ protected:
 private:
     friend class TControl;
     friend class TComboBox;
+    friend class TTaskWindowsDisabled;
     int AddControl(TControl* control);
     // The control of a platform report's index, or null for one outside the list.
     TControl* ControlAt(int index) const;
     void ControlChanged(TControl* control);
+    void ControlMoved(TControl* control);
     void SetEnabled(bool enabled);
     // Gives an auto-sized control the size of its content, and the view its bounds.
     void FitControl(TControl* control);
@@ -202,6 +226,10 @@ private:
     void Activate();
     void SelectNext(TControl* from, bool forward);
     TButton* FindButton(bool wantDefault) const;
+    // The button drawn as the default one: the focused button while a button has the focus, otherwise
+    // the default button (null: none).
+    TButton* DefaultLook() const;
+    void ShowDefaultLook();
     template <class F>
     void Guarded(F&& handler) noexcept;
 
@@ -210,7 +238,7 @@ private:
     void CloseRequested() noexcept override;
     void FocusEntered(int control) noexcept override;
     void Clicked(int control) noexcept override;
-    void KeyPressed(int control, quillbox::TKey key) noexcept override;
+    bool KeyPressed(int control, quillbox::TKey key, quillbox::TShiftState shift) noexcept override;
     void TextEdited(int control, const std::string& text) noexcept override;
     void ItemSelected(int control, int index) noexcept override;
     void Moved(quillbox::TRect bounds) noexcept override;
@@ -219,6 +247,7 @@ private:
     std::vector<TControl*> FControls;
     TControl* FActiveControl = nullptr;
     TControl* FFocused = nullptr;
+    int FDefaultLook = -1; // the index of the button the view draws as the default one
     bool FVisible = false;
     bool FEnabled = true;
     bool FModal = false;
