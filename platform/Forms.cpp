@@ -82,32 +82,8 @@ void TForm::SetActiveControl(TControl* control)
 
 void TForm::ControlChanged(TControl* control)
 {
-    if (!FView)
-        return;
-    if (control->Kind() == TControlKind::ComboBox) {
-        FView->SetItemIndex(control->Index(), static_cast<TComboBox*>(control)->ItemIndex());
-        return;
-    }
-    FView->SetText(control->Index(), control->FCaption);
-    if (const auto* label = dynamic_cast<const TLabel*>(control))
-        FView->SetWordWrap(label->Index(), label->Wraps());
-    FitControl(control);
-}
-
-void TForm::FitControl(TControl* control)
-{
-    if (auto* label = dynamic_cast<TLabel*>(control); label != nullptr && label->AutoSize) {
-        label->Bounds =
-            label->FittedBounds(FView->TextExtent(label->Index(), label->MeasuredText(), label->WrapWidth()));
-        FView->SetControlBounds(label->Index(), label->Bounds);
-    }
-}
-
-void TForm::FocusControl(TControl* control)
-{
-    FActiveControl = control;
-    if (FVisible)
-        FView->SetFocus(control->Index());
+    if (FView)
+        control->Changed(*FView);
 }
 
 quillbox::TFormDesc TForm::Describe() const
@@ -121,33 +97,8 @@ quillbox::TFormDesc TForm::Describe() const
     desc.Font = Font;
     desc.Icon = Icon;
     desc.Owned = true;
-    for (const TControl* control : FControls) {
-        quillbox::TControlDesc c;
-        c.Kind = control->Kind();
-        c.Parent = control->Parent != nullptr ? control->Parent->Index() : -1;
-        c.Bounds = control->Bounds;
-        c.Font = control->ParentFont ? Font : control->Font;
-        c.Caption = control->FCaption;
-        c.TabStop = control->TabStop();
-        if (const auto* label = dynamic_cast<const TLabel*>(control)) {
-            c.Alignment = label->Alignment;
-            c.WordWrap = label->Wraps();
-            c.AutoSize = label->AutoSize;
-        } else if (const auto* button = dynamic_cast<const TButton*>(control)) {
-            c.Default = button == DefaultLook();
-        } else if (const auto* combo = dynamic_cast<const TComboBox*>(control)) {
-            c.Items = combo->Items;
-            c.ItemHeight = combo->ItemHeight;
-        } else if (const auto* panel = dynamic_cast<const TPanel*>(control)) {
-            c.Lowered = panel->Lowered;
-        } else if (const auto* image = dynamic_cast<const TImage*>(control)) {
-            c.Image = image->Picture;
-            c.Icon = image->StandardIcon;
-            c.AutoSize = image->AutoSize;
-            c.Bounds = image->FittedBounds();
-        }
-        desc.Controls.push_back(std::move(c));
-    }
+    for (const TControl* control : FControls)
+        desc.Controls.push_back(control->Describe());
     return desc;
 }
 
@@ -159,10 +110,7 @@ void TForm::HandleNeeded()
     const TButton* looksDefault = DefaultLook();
     FDefaultLook = looksDefault != nullptr ? looksDefault->Index() : -1;
     for (TControl* control : FControls)
-        if (control->Kind() == TControlKind::ComboBox)
-            ControlChanged(control);
-        else
-            FitControl(control);
+        control->Realize(*FView);
 }
 
 void TForm::ControlMoved(TControl* control)
@@ -170,7 +118,7 @@ void TForm::ControlMoved(TControl* control)
     if (!FView)
         return;
     FView->SetControlBounds(control->Index(), control->Bounds);
-    FitControl(control);
+    control->Realize(*FView);
 }
 
 void TForm::ShowView()
@@ -299,7 +247,7 @@ void TForm::SelectNext(TControl* from, bool forward)
         const auto here = static_cast<std::size_t>(at - order.begin());
         next = forward ? (here + 1) % order.size() : (here + order.size() - 1) % order.size();
     }
-    FocusControl(order[next]);
+    SetActiveControl(order[next]);
 }
 
 TButton* TForm::FindButton(bool wantDefault) const

@@ -24,11 +24,14 @@ enum class TPosition { poDesigned, poScreenCenter };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
 // A control on a form. Its index is its place in the form's control list, which is how the platform
-// view names it.
+// view names it. Each kind describes itself to the view, reads itself from a description and brings
+// a view in line with itself, so that a property of one kind is handled in that kind's class alone.
 class TControl : public TComponent
 {
 public:
     TControl(TForm* form, quillbox::TControlKind kind);
+    // A control of that kind on the form.
+    static TControl* Create(TForm* form, quillbox::TControlKind kind);
 
     TForm* Form() const { return FForm; }
     quillbox::TControlKind Kind() const { return FKind; }
@@ -50,8 +53,18 @@ public:
     // Moves the control, also on a form whose view exists already (an auto-sized one fits itself again).
     void SetBounds(quillbox::TRect bounds);
 
+    // The control as its form's view draws it.
+    virtual quillbox::TControlDesc Describe() const;
+    // Takes the properties of its kind that a description states (a form resource's control).
+    virtual void Assign(const quillbox::TControlDesc& desc) { static_cast<void>(desc); }
+
 protected:
     friend class TForm;
+    // Brings a view just made from Describe in line with what a description can't say: the size an
+    // auto-sized control takes there, a list's selected item.
+    virtual void Realize(quillbox::IFormView& view) { static_cast<void>(view); }
+    // Shows a change of the caption (or of the list's index) in the view.
+    virtual void Changed(quillbox::IFormView& view);
     std::string FCaption;
 
 private:
@@ -78,6 +91,14 @@ public:
     std::int32_t WrapWidth() const { return Wraps() ? Bounds.Width : 0; }
     // An empty caption measures as a single space: one line of the font's height.
     std::string MeasuredText() const { return FCaption.empty() ? std::string(" ") : FCaption; }
+
+    quillbox::TControlDesc Describe() const override;
+    // A label always sizes itself to its caption, whatever the description's AutoSize says.
+    void Assign(const quillbox::TControlDesc& desc) override;
+
+protected:
+    void Realize(quillbox::IFormView& view) override;
+    void Changed(quillbox::IFormView& view) override;
 };
 
 class TButton : public TControl
@@ -91,6 +112,10 @@ public:
 
     // Sets the form's modal result to the button's, then runs OnClick.
     void Click();
+
+    // Drawn as the default button when it is the form's DefaultLook.
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override { Default = desc.Default; }
 };
 
 class TEdit : public TControl
@@ -115,6 +140,13 @@ public:
     // An index outside the items leaves no item selected.
     void SetItemIndex(int index);
 
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override;
+
+protected:
+    void Realize(quillbox::IFormView& view) override;
+    void Changed(quillbox::IFormView& view) override { Realize(view); }
+
 private:
     friend class TForm;
     // -1 for an index outside the items.
@@ -127,6 +159,9 @@ class TPanel : public TControl
 public:
     explicit TPanel(TForm* form) : TControl(form, quillbox::TControlKind::Panel) {}
     bool Lowered = false;
+
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override { Lowered = desc.Lowered; }
 };
 
 // With AutoSize, an image takes its picture's own size: the first image of the .ico, at 96 pixels per
@@ -141,6 +176,10 @@ public:
 
     // The bounds the picture takes (Bounds when not AutoSize).
     quillbox::TRect FittedBounds() const;
+
+    // At its fitted bounds.
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override;
 };
 
 // What a modal form or a message box does to the other forms: for its lifetime every other visible,
@@ -187,7 +226,11 @@ public:
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int result);
     TControl* ActiveControl() const { return FActiveControl; }
+    // Makes the control the active one, and gives it the keyboard focus when the form is visible.
     void SetActiveControl(TControl* control);
+    // The button drawn as the default one: the focused button while a button has the focus, otherwise
+    // the default button (null: none).
+    TButton* DefaultLook() const;
     const std::vector<TControl*>& Controls() const { return FControls; }
 
     // Makes the form's platform view, hidden, unless it has one: from then on the auto-sized controls
@@ -218,17 +261,11 @@ private:
     void ControlChanged(TControl* control);
     void ControlMoved(TControl* control);
     void SetEnabled(bool enabled);
-    // Gives an auto-sized control the size of its content, and the view its bounds.
-    void FitControl(TControl* control);
-    void FocusControl(TControl* control);
     quillbox::TFormDesc Describe() const;
     void ShowView();
     void Activate();
     void SelectNext(TControl* from, bool forward);
     TButton* FindButton(bool wantDefault) const;
-    // The button drawn as the default one: the focused button while a button has the focus, otherwise
-    // the default button (null: none).
-    TButton* DefaultLook() const;
     void ShowDefaultLook();
     template <class F>
     void Guarded(F&& handler) noexcept;
