@@ -26,44 +26,17 @@ TNotifyEvent Method(const TMethodTable& methods, const std::string& name)
 
 TControl* MakeControl(TForm& form, const TComponentResource& res, const TMethodTable& methods)
 {
-    const quillbox::TControlDesc& c = res.Control;
-    switch (c.Kind) {
-    case quillbox::TControlKind::Label: {
-        auto* label = new TLabel(&form);
-        label->Alignment = c.Alignment;
-        label->WordWrap = c.WordWrap;
-        return label;
-    }
-    case quillbox::TControlKind::Button: {
-        auto* button = new TButton(&form);
-        button->Default = c.Default;
+    TControl* control = TControl::Create(&form, res.Control.Kind);
+    if (control == nullptr)
+        throw EResourceError("form resource has a control of no known kind: " + res.Name);
+    control->Assign(res.Control);
+    // A button's roles are the resource's alone: the view draws none of them.
+    if (auto* button = dynamic_cast<TButton*>(control)) {
         button->Cancel = res.Cancel;
         button->ModalResult = res.ModalResult;
         button->OnClick = Method(methods, res.OnClick);
-        return button;
     }
-    case quillbox::TControlKind::Edit:
-        return new TEdit(&form);
-    case quillbox::TControlKind::ComboBox: {
-        auto* combo = new TComboBox(&form);
-        combo->Items = c.Items;
-        combo->ItemHeight = c.ItemHeight;
-        return combo;
-    }
-    case quillbox::TControlKind::Panel: {
-        auto* panel = new TPanel(&form);
-        panel->Lowered = c.Lowered;
-        return panel;
-    }
-    case quillbox::TControlKind::Image: {
-        auto* image = new TImage(&form);
-        image->Picture = c.Image;
-        image->StandardIcon = c.Icon;
-        image->AutoSize = c.AutoSize;
-        return image;
-    }
-    }
-    throw EResourceError("form resource has a control of no known kind: " + res.Name);
+    return control;
 }
 
 void ApplyControl(TControl& control, const TComponentResource& res, TForm& form, const TMethodTable& methods)

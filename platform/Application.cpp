@@ -112,8 +112,7 @@ void TApplication::ShowException(const std::exception& error)
     FOpenErrors.push_back(text);
     const quillbox::TScopeExit closed([this]() noexcept { FOpenErrors.pop_back(); });
     // Modal to the whole application, as a modal form is: the forms take no input until it is closed.
-    const TForm::TWindowList disabled = TForm::DisableTaskWindows(nullptr);
-    const quillbox::TScopeExit enable([&disabled]() noexcept { TForm::EnableTaskWindows(disabled); });
+    const TTaskWindowsDisabled forms(nullptr);
     quillbox::Platform().Forms().ErrorBox(Title(), text);
 }
 
@@ -127,5 +126,7 @@ std::string TApplication::LastResortText(const std::exception& error) const
 
 void TApplication::ShowLastResort(const std::exception& error)
 {
+    // Task-modal: no form takes input while it is open.
+    const TTaskWindowsDisabled forms(nullptr);
     quillbox::Platform().Forms().FatalBox("ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ", LastResortText(error));
 }

@@ -21,10 +21,11 @@ quillbox::TSize IconSize(const std::string& ico)
     return {side(ico[KDirectory]), side(ico[KDirectory + 1])};
 }
 
-// Design pixels are 120 to the inch, pictures are drawn at 96.
+// Pictures are drawn at 96 pixels to the inch.
 std::int32_t PictureToDesign(std::int32_t pixels)
 {
-    return (pixels * 120 + 48) / 96;
+    constexpr std::int32_t KPictureDpi = 96;
+    return (pixels * quillbox::KDesignDpi + KPictureDpi / 2) / KPictureDpi;
 }
 
 } // namespace
@@ -32,6 +33,43 @@ std::int32_t PictureToDesign(std::int32_t pixels)
 TControl::TControl(TForm* form, TControlKind kind) : TComponent(form), FForm(form), FKind(kind)
 {
     FIndex = form->AddControl(this);
+}
+
+TControl* TControl::Create(TForm* form, TControlKind kind)
+{
+    switch (kind) {
+    case TControlKind::Label:
+        return new TLabel(form);
+    case TControlKind::Button:
+        return new TButton(form);
+    case TControlKind::Edit:
+        return new TEdit(form);
+    case TControlKind::ComboBox:
+        return new TComboBox(form);
+    case TControlKind::Panel:
+        return new TPanel(form);
+    case TControlKind::Image:
+        return new TImage(form);
+    }
+    return nullptr;
+}
+
+quillbox::TControlDesc TControl::Describe() const
+{
+    quillbox::TControlDesc c;
+    c.Kind = FKind;
+    c.Parent = Parent != nullptr ? Parent->Index() : -1;
+    c.Bounds = Bounds;
+    c.Font = ParentFont ? FForm->Font : Font;
+    c.Caption = FCaption;
+    c.TabStop = TabStop();
+    return c;
+}
+
+void TControl::Changed(quillbox::IFormView& view)
+{
+    view.SetText(FIndex, FCaption);
+    Realize(view);
 }
 
 bool TControl::TabStop() const
@@ -49,7 +87,13 @@ void TControl::SetCaption(const std::string& caption)
 
 void TControl::SetFocus()
 {
-    FForm->FocusControl(this);
+    FForm->SetActiveControl(this);
+}
+
+void TControl::SetBounds(TRect bounds)
+{
+    Bounds = bounds;
+    FForm->ControlMoved(this);
 }
 
 void TButton::Click()
@@ -63,6 +107,91 @@ void TComboBox::SetItemIndex(int index)
 {
     FItemIndex = Clamped(index);
     Form()->ControlChanged(this);
+}
+
+bool TLabel::Wraps() const
+{
+    return WordWrap && FCaption.find(' ') != std::string::npos;
+}
+
+quillbox::TControlDesc TLabel::Describe() const
+{
+    quillbox::TControlDesc c = TControl::Describe();
+    c.Alignment = Alignment;
+    c.WordWrap = Wraps();
+    c.AutoSize = AutoSize;
+    return c;
+}
+
+void TLabel::Assign(const quillbox::TControlDesc& desc)
+{
+    Alignment = desc.Alignment;
+    WordWrap = desc.WordWrap;
+}
+
+void TLabel::Realize(quillbox::IFormView& view)
+{
+    if (!AutoSize)
+        return;
+    Bounds = FittedBounds(view.TextExtent(Index(), MeasuredText(), WrapWidth()));
+    view.SetControlBounds(Index(), Bounds);
+}
+
+void TLabel::Changed(quillbox::IFormView& view)
+{
+    view.SetText(Index(), FCaption);
+    view.SetWordWrap(Index(), Wraps());
+    Realize(view);
+}
+
+quillbox::TControlDesc TButton::Describe() const
+{
+    quillbox::TControlDesc c = TControl::Describe();
+    c.Default = Form()->DefaultLook() == this;
+    return c;
+}
+
+quillbox::TControlDesc TComboBox::Describe() const
+{
+    quillbox::TControlDesc c = TControl::Describe();
+    c.Items = Items;
+    c.ItemHeight = ItemHeight;
+    return c;
+}
+
+void TComboBox::Assign(const quillbox::TControlDesc& desc)
+{
+    Items = desc.Items;
+    ItemHeight = desc.ItemHeight;
+}
+
+void TComboBox::Realize(quillbox::IFormView& view)
+{
+    view.SetItemIndex(Index(), FItemIndex);
+}
+
+quillbox::TControlDesc TPanel::Describe() const
+{
+    quillbox::TControlDesc c = TControl::Describe();
+    c.Lowered = Lowered;
+    return c;
+}
+
+quillbox::TControlDesc TImage::Describe() const
+{
+    quillbox::TControlDesc c = TControl::Describe();
+    c.Image = Picture;
+    c.Icon = StandardIcon;
+    c.AutoSize = AutoSize;
+    c.Bounds = FittedBounds();
+    return c;
+}
+
+void TImage::Assign(const quillbox::TControlDesc& desc)
+{
+    Picture = desc.Image;
+    StandardIcon = desc.Icon;
+    AutoSize = desc.AutoSize;
 }
 
 TRect TLabel::FittedBounds(quillbox::TSize extent) const

@@ -23,26 +23,6 @@ const char* CaptionOf(TMsgDlgType type)
     return "確認";
 }
 
-// The text's width in design pixels for the dialog font: half-width characters (ASCII, half-width
-// katakana) take half the width of full-width ones.
-int TextWidth(const std::string& text)
-{
-    int width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        bool half = length == 1;
-        if (length == 3 && i + 2 < text.size()) {
-            const unsigned code = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-                                  (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-            half = code >= 0xFF61 && code <= 0xFF9F;
-        }
-        width += half ? 8 : 15;
-        i += length;
-    }
-    return width;
-}
-
 } // namespace
 
 int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/)
@@ -68,8 +48,7 @@ int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons butt
 
     auto* text = new TLabel(dialog.get());
     text->SetCaption(message);
-    const int textWidth = TextWidth(message);
-    text->Bounds = {KMargin + KIcon + KMargin, KMargin + (KIcon - 15) / 2, textWidth, 15};
+    text->Bounds = {KMargin + KIcon + KMargin, KMargin + (KIcon - 15) / 2, 0, 15};
 
     std::vector<TButton*> shown;
     if (buttons & mbOK) {
@@ -87,13 +66,16 @@ int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons butt
         shown.push_back(cancel);
     }
 
+    // The form is laid out around its message as the platform measures it, which only its view can do.
+    dialog->HandleNeeded();
+    const quillbox::TRect measured = text->Bounds;
     const int buttonsWidth = static_cast<int>(shown.size()) * (KButtonWidth + KButtonGap) - KButtonGap;
-    const int width = std::max(KMargin + KIcon + KMargin + textWidth + KMargin, buttonsWidth + 2 * KMargin);
-    const int buttonsTop = KMargin + KIcon + KMargin;
+    const int width = std::max(measured.Left + measured.Width + KMargin, buttonsWidth + 2 * KMargin);
+    const int buttonsTop = std::max(KMargin + KIcon, measured.Top + measured.Height) + KMargin;
     int left = (width - buttonsWidth) / 2;
     int order = 0;
     for (TButton* button : shown) {
-        button->Bounds = {left, buttonsTop, KButtonWidth, KButtonHeight};
+        button->SetBounds({left, buttonsTop, KButtonWidth, KButtonHeight});
         button->TabOrder = order++;
         left += KButtonWidth + KButtonGap;
     }

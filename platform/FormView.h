@@ -8,7 +8,11 @@
 
 namespace quillbox {
 
-// A rectangle in design pixels (120 pixels per inch). The platform scales it to the screen.
+// The forms' design density: every TRect and font height of the core is in pixels at this many per
+// inch, as the resources were laid out; each platform scales them to its screen.
+inline constexpr int KDesignDpi = 120;
+
+// A rectangle in design pixels (KDesignDpi pixels per inch). The platform scales it to the screen.
 struct TRect
 {
     std::int32_t Left = 0;
@@ -60,11 +64,11 @@ struct TControlDesc
     std::string Image{};                  // image: the bytes of an .ico file
     TDialogIcon Icon = TDialogIcon::None; // image: a standard icon instead of Image
     TAlignment Alignment = TAlignment::Left;
-    bool WordWrap = false;
+    bool WordWrap = false;       // label: its lines break at spaces (the core decides whether they do)
     bool AutoSize = false;       // image: the core sizes it to its picture
     bool Lowered = false;        // panel: lowered bevel
     bool TabStop = false;        // takes the focus from the keyboard
-    bool Default = false;        // button: drawn as the default button
+    bool Default = false;        // button: drawn as the default button (the core decides which looks so)
     std::int32_t ItemHeight = 0; // drop-down list: the height of its items in design pixels; 0 for the font's
 };
 
@@ -88,8 +92,14 @@ struct TFormDesc
     std::vector<TControlDesc> Controls;
 };
 
-// Keys the form itself handles; the platform does no keyboard navigation of its own.
-enum class TKey { Enter, Escape, Tab, ShiftTab };
+// Keys the form itself may handle; the platform does no keyboard navigation of its own.
+enum class TKey { Enter, Escape, Tab };
+
+// The modifier keys held with a key, a set of flags.
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1;
+inline constexpr TShiftState ssCtrl = 2;
+inline constexpr TShiftState ssAlt = 4;
 
 // What the user does to a form, reported by the platform on the GUI thread. The core handles each
 // report completely (it may run nested loops inside it) and never lets an exception out, so a view
@@ -110,8 +120,9 @@ public:
     virtual void FocusEntered(int control) noexcept = 0;
     // A button was clicked (mouse release on it, or Space while it has the focus).
     virtual void Clicked(int control) noexcept = 0;
-    // One of the form's own keys, pressed while `control` has the focus (-1: none).
-    virtual void KeyPressed(int control, TKey key) noexcept = 0;
+    // Enter, Escape or Tab pressed with the modifiers `shift` while `control` has the focus (-1: none).
+    // True when the form took it as one of its own keys; otherwise the control gets the key as usual.
+    virtual bool KeyPressed(int control, TKey key, TShiftState shift) noexcept = 0;
     // The user changed an edit box's text, or picked an item of a drop-down list.
     virtual void TextEdited(int control, const std::string& text) noexcept = 0;
     virtual void ItemSelected(int control, int index) noexcept = 0;
@@ -122,7 +133,8 @@ public:
 
 // The platform's window for one form. It starts hidden; it reports to the IFormEvents it was made with.
 // It measures, draws and reports input; every rule of the forms (which edge an auto-sized label keeps,
-// list indexes, focus, default and cancel buttons, which windows a modal form disables) is the core's.
+// whether a label wraps, list indexes, focus, which keys are the form's, default and cancel buttons and
+// which button looks default, which windows a modal form disables) is the core's.
 class IFormView
 {
 public:
@@ -134,19 +146,24 @@ public:
     virtual void SetBounds(TRect bounds) = 0;
     // Places a control, relative to its parent, in design pixels.
     virtual void SetControlBounds(int control, TRect bounds) = 0;
-    // The size the control's caption takes in its font, in design pixels. With wrapWidth > 0 the lines
-    // break at spaces to fit that width, as a word-wrapping label draws them.
-    virtual TSize TextExtent(int control, std::int32_t wrapWidth) = 0;
+    // The size `text` takes in the control's font, in design pixels. With wrapWidth > 0 the lines break
+    // at spaces to fit that width, as a word-wrapping label draws them; a word wider than the width
+    // stays whole on its line.
+    virtual TSize TextExtent(int control, const std::string& text, std::int32_t wrapWidth) = 0;
     // Shows the window at its bounds and makes it the active window.
     virtual void Show() = 0;
     virtual void Hide() = 0;
-    // A disabled window takes no input and cannot be activated; the core disables the other windows
-    // while a form is modal or an error box is open.
+    // A disabled window takes no input, reports none and cannot be activated; the core disables the
+    // other windows while a form is modal or an error box is open.
     virtual void SetEnabled(bool enabled) = 0;
     virtual void BringToFront() = 0;
     // Gives the control the keyboard focus; the platform reports FocusEntered when it arrives.
     virtual void SetFocus(int control) = 0;
     virtual void SetText(int control, const std::string& text) = 0;
+    // Whether a label breaks its lines at spaces to fit its width.
+    virtual void SetWordWrap(int control, bool wordWrap) = 0;
+    // Draws this button as the default button and every other one as an ordinary button (-1: none).
+    virtual void SetDefaultLook(int control) = 0;
     // `index` is one of the list's items, or -1 for none.
     virtual void SetItemIndex(int control, int index) = 0;
 };
@@ -175,7 +192,8 @@ public:
     // The error report's box: error icon, an OK button, owned by the application's window. Modal;
     // returns when the user has closed it. The core disables its forms around it.
     virtual void ErrorBox(const std::string& caption, const std::string& text) = 0;
-    // The last-resort report's box: task-modal, error icon, an OK button.
+    // The last-resort report's box: task-modal, error icon, an OK button. The core disables its forms
+    // around it.
     virtual void FatalBox(const std::string& caption, const std::string& text) = 0;
     // An error report that opens no box, since a box of the same text is open already: where the
     // platform keeps a log of its boxes (stderr on Linux), it is written there as a box's would be.

@@ -6,6 +6,7 @@
 #include "platform/ScopeExit.h"
 
 #include <algorithm>
+#include <utility>
 
 using quillbox::TControlKind;
 
@@ -30,20 +31,18 @@ TForm::~TForm()
     std::erase(AllForms(), this);
 }
 
-TForm::TWindowList TForm::DisableTaskWindows(const TForm* except)
+TTaskWindowsDisabled::TTaskWindowsDisabled(const TForm* except)
 {
-    TWindowList disabled;
     for (TForm* form : AllForms())
         if (form != except && form->FVisible && form->FEnabled) {
             form->SetEnabled(false);
-            disabled.push_back(form);
+            FDisabled.push_back(form);
         }
-    return disabled;
 }
 
-void TForm::EnableTaskWindows(const TWindowList& list)
+void TTaskWindowsDisabled::Enable() noexcept
 {
-    for (TForm* form : list)
+    for (TForm* form : std::exchange(FDisabled, {}))
         if (std::find(AllForms().begin(), AllForms().end(), form) != AllForms().end())
             form->SetEnabled(true);
 }
@@ -83,29 +82,8 @@ void TForm::SetActiveControl(TControl* control)
 
 void TForm::ControlChanged(TControl* control)
 {
-    if (!FView)
-        return;
-    if (control->Kind() == TControlKind::ComboBox) {
-        FView->SetItemIndex(control->Index(), static_cast<TComboBox*>(control)->ItemIndex());
-        return;
-    }
-    FView->SetText(control->Index(), control->FCaption);
-    FitControl(control);
-}
-
-void TForm::FitControl(TControl* control)
-{
-    if (auto* label = dynamic_cast<TLabel*>(control); label != nullptr && label->AutoSize) {
-        label->Bounds = label->FittedBounds(FView->TextExtent(label->Index(), label->WrapWidth()));
-        FView->SetControlBounds(label->Index(), label->Bounds);
-    }
-}
-
-void TForm::FocusControl(TControl* control)
-{
-    FActiveControl = control;
-    if (FVisible)
-        FView->SetFocus(control->Index());
+    if (FView)
+        control->Changed(*FView);
 }
 
 quillbox::TFormDesc TForm::Describe() const
@@ -119,47 +97,34 @@ quillbox::TFormDesc TForm::Describe() const
     desc.Font = Font;
     desc.Icon = Icon;
     desc.Owned = true;
-    for (const TControl* control : FControls) {
-        quillbox::TControlDesc c;
-        c.Kind = control->Kind();
-        c.Parent = control->Parent != nullptr ? control->Parent->Index() : -1;
-        c.Bounds = control->Bounds;
-        c.Font = control->ParentFont ? Font : control->Font;
-        c.Caption = control->FCaption;
-        c.TabStop = control->TabStop();
-        if (const auto* label = dynamic_cast<const TLabel*>(control)) {
-            c.Alignment = label->Alignment;
-            c.WordWrap = label->WordWrap;
-            c.AutoSize = label->AutoSize;
-        } else if (const auto* button = dynamic_cast<const TButton*>(control)) {
-            c.Default = button->Default;
-        } else if (const auto* combo = dynamic_cast<const TComboBox*>(control)) {
-            c.Items = combo->Items;
-            c.ItemHeight = combo->ItemHeight;
-        } else if (const auto* panel = dynamic_cast<const TPanel*>(control)) {
-            c.Lowered = panel->Lowered;
-        } else if (const auto* image = dynamic_cast<const TImage*>(control)) {
-            c.Image = image->Picture;
-            c.Icon = image->StandardIcon;
-            c.AutoSize = image->AutoSize;
-            c.Bounds = image->FittedBounds();
-        }
-        desc.Controls.push_back(std::move(c));
-    }
+    for (const TControl* control : FControls)
+        desc.Controls.push_back(control->Describe());
     return desc;
+}
+
+void TForm::HandleNeeded()
+{
+    if (FView)
+        return;
+    FView = quillbox::Platform().Forms().CreateView(Describe(), *this);
+    const TButton* looksDefault = DefaultLook();
+    FDefaultLook = looksDefault != nullptr ? looksDefault->Index() : -1;
+    for (TControl* control : FControls)
+        control->Realize(*FView);
+}
+
+void TForm::ControlMoved(TControl* control)
+{
+    if (!FView)
+        return;
+    FView->SetControlBounds(control->Index(), control->Bounds);
+    control->Realize(*FView);
 }
 
 void TForm::ShowView()
 {
     auto& forms = quillbox::Platform().Forms();
-    if (!FView) {
-        FView = forms.CreateView(Describe(), *this);
-        for (TControl* control : FControls)
-            if (control->Kind() == TControlKind::ComboBox)
-                ControlChanged(control);
-            else
-                FitControl(control);
-    }
+    HandleNeeded();
     // Centred at the first showing; from then on the form stays where the user left it.
     if (Position == TPosition::poScreenCenter && !FPlaced) {
         const quillbox::TRect screen = forms.Screen();
@@ -188,6 +153,7 @@ void TForm::Hide()
     FVisible = false;
     FFocused = nullptr;
     FView->Hide();
+    ShowDefaultLook();
 }
 
 int TForm::ShowModal()
@@ -196,10 +162,7 @@ int TForm::ShowModal()
         throw EInvalidOperation("表示されているｳｨﾝﾄﾞｳをﾓｰﾀﾞﾙにすることはできません");
     FModal = true;
     const quillbox::TScopeExit leave([this]() noexcept { FModal = false; });
-    const TWindowList disabled = DisableTaskWindows(this);
-    // Enabled again before the form goes, so that the window system hands the activation back to one
-    // of them rather than to another program.
-    quillbox::TScopeExit enable([&disabled]() noexcept { EnableTaskWindows(disabled); });
+    TTaskWindowsDisabled others(this);
     ShowView();
     Activate();
     FModalResult = mrNone;
@@ -214,8 +177,9 @@ int TForm::ShowModal()
         if (Application != nullptr)
             Application->Terminate();
     }
-    enable.Dismiss();
-    EnableTaskWindows(disabled);
+    // Enabled again before the form goes, so that the window system hands the activation back to one
+    // of them rather than to another program.
+    others.Enable();
     Hide();
     return FModalResult;
 }
@@ -283,7 +247,7 @@ void TForm::SelectNext(TControl* from, bool forward)
         const auto here = static_cast<std::size_t>(at - order.begin());
         next = forward ? (here + 1) % order.size() : (here + order.size() - 1) % order.size();
     }
-    FocusControl(order[next]);
+    SetActiveControl(order[next]);
 }
 
 TButton* TForm::FindButton(bool wantDefault) const
@@ -293,6 +257,23 @@ TButton* TForm::FindButton(bool wantDefault) const
             if (wantDefault ? button->Default : button->Cancel)
                 return button;
     return nullptr;
+}
+
+TButton* TForm::DefaultLook() const
+{
+    if (auto* focused = dynamic_cast<TButton*>(FFocused))
+        return focused;
+    return FindButton(true);
+}
+
+void TForm::ShowDefaultLook()
+{
+    const TButton* button = DefaultLook();
+    const int index = button != nullptr ? button->Index() : -1;
+    if (FView && index != FDefaultLook) {
+        FDefaultLook = index;
+        FView->SetDefaultLook(index);
+    }
 }
 
 void TForm::Activated() noexcept
@@ -313,6 +294,7 @@ void TForm::FocusEntered(int control) noexcept
             return;
         FFocused = entered;
         FActiveControl = entered;
+        ShowDefaultLook();
         if (entered->OnEnter.Assigned())
             entered->OnEnter(entered);
     });
@@ -326,28 +308,35 @@ void TForm::Clicked(int control) noexcept
     });
 }
 
-void TForm::KeyPressed(int control, quillbox::TKey key) noexcept
+bool TForm::KeyPressed(int control, quillbox::TKey key, quillbox::TShiftState shift) noexcept
 {
-    Guarded([this, control, key] {
+    // As the class library's dialog keys: Tab moves the focus with or without Shift (backwards with it),
+    // Tab counts alone or with Shift (backwards then), Enter and Esc count alone; with Ctrl or Alt held
+    // the key is the control's.
+    using quillbox::TKey;
+    const bool tab = key == TKey::Tab && (shift & ~quillbox::ssShift) == 0;
+    if (!tab && shift != 0)
+        return false;
+    Guarded([this, control, key, shift] {
         TControl* focused = ControlAt(control) != nullptr ? ControlAt(control) : FFocused;
         switch (key) {
-        case quillbox::TKey::Tab:
-        case quillbox::TKey::ShiftTab:
-            SelectNext(focused, key == quillbox::TKey::Tab);
+        case TKey::Tab:
+            SelectNext(focused, (shift & quillbox::ssShift) == 0);
             break;
-        case quillbox::TKey::Enter:
+        case TKey::Enter:
             // Enter presses the focused button, or else the default button.
             if (auto* button = dynamic_cast<TButton*>(focused))
                 button->Click();
             else if (TButton* byDefault = FindButton(true))
                 byDefault->Click();
             break;
-        case quillbox::TKey::Escape:
+        case TKey::Escape:
             if (TButton* cancel = FindButton(false))
                 cancel->Click();
             break;
         }
     });
+    return true;
 }
 
 void TForm::TextEdited(int control, const std::string& text) noexcept

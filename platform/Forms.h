@@ -24,11 +24,14 @@ enum class TPosition { poDesigned, poScreenCenter };
 enum class TFormStyle { fsNormal, fsStayOnTop };
 
 // A control on a form. Its index is its place in the form's control list, which is how the platform
-// view names it.
+// view names it. Each kind describes itself to the view, reads itself from a description and brings
+// a view in line with itself, so that a property of one kind is handled in that kind's class alone.
 class TControl : public TComponent
 {
 public:
     TControl(TForm* form, quillbox::TControlKind kind);
+    // A control of that kind on the form.
+    static TControl* Create(TForm* form, quillbox::TControlKind kind);
 
     TForm* Form() const { return FForm; }
     quillbox::TControlKind Kind() const { return FKind; }
@@ -47,9 +50,21 @@ public:
 
     // Gives the control the keyboard focus and makes it its form's active control.
     void SetFocus();
+    // Moves the control, also on a form whose view exists already (an auto-sized one fits itself again).
+    void SetBounds(quillbox::TRect bounds);
+
+    // The control as its form's view draws it.
+    virtual quillbox::TControlDesc Describe() const;
+    // Takes the properties of its kind that a description states (a form resource's control).
+    virtual void Assign(const quillbox::TControlDesc& desc) { static_cast<void>(desc); }
 
 protected:
     friend class TForm;
+    // Brings a view just made from Describe in line with what a description can't say: the size an
+    // auto-sized control takes there, a list's selected item.
+    virtual void Realize(quillbox::IFormView& view) { static_cast<void>(view); }
+    // Shows a change of the caption (or of the list's index) in the view.
+    virtual void Changed(quillbox::IFormView& view);
     std::string FCaption;
 
 private:
@@ -69,22 +84,38 @@ public:
     bool WordWrap = false;
     bool AutoSize = true;
 
-    // The bounds the caption takes, measured as `extent` (TextExtent at WrapWidth).
+    // The bounds the caption takes, measured as `extent` (TextExtent of MeasuredText at WrapWidth).
     quillbox::TRect FittedBounds(quillbox::TSize extent) const;
-    std::int32_t WrapWidth() const { return WordWrap ? Bounds.Width : 0; }
+    // A word-wrapping label breaks its lines only at spaces, so a caption without one never wraps.
+    bool Wraps() const;
+    std::int32_t WrapWidth() const { return Wraps() ? Bounds.Width : 0; }
+    // An empty caption measures as a single space: one line of the font's height.
+    std::string MeasuredText() const { return FCaption.empty() ? std::string(" ") : FCaption; }
+
+    quillbox::TControlDesc Describe() const override;
+    // A label always sizes itself to its caption, whatever the description's AutoSize says.
+    void Assign(const quillbox::TControlDesc& desc) override;
+
+protected:
+    void Realize(quillbox::IFormView& view) override;
+    void Changed(quillbox::IFormView& view) override;
 };
 
 class TButton : public TControl
 {
 public:
     explicit TButton(TForm* form) : TControl(form, quillbox::TControlKind::Button) {}
-    bool Default = false; // clicked by Enter when the focus is not on a button
+    bool Default = false; // clicked by Enter, and drawn as the default button, when the focus is not on a button
     bool Cancel = false;  // clicked by Esc
     int ModalResult = mrNone;
     TNotifyEvent OnClick;
 
     // Sets the form's modal result to the button's, then runs OnClick.
     void Click();
+
+    // Drawn as the default button when it is the form's DefaultLook.
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override { Default = desc.Default; }
 };
 
 class TEdit : public TControl
@@ -109,6 +140,13 @@ public:
     // An index outside the items leaves no item selected.
     void SetItemIndex(int index);
 
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override;
+
+protected:
+    void Realize(quillbox::IFormView& view) override;
+    void Changed(quillbox::IFormView& view) override { Realize(view); }
+
 private:
     friend class TForm;
     // -1 for an index outside the items.
@@ -121,10 +159,13 @@ class TPanel : public TControl
 public:
     explicit TPanel(TForm* form) : TControl(form, quillbox::TControlKind::Panel) {}
     bool Lowered = false;
+
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override { Lowered = desc.Lowered; }
 };
 
 // With AutoSize, an image takes its picture's own size: the first image of the .ico, at 96 pixels per
-// inch (a standard icon is 32 pixels there), scaled to the design's 120.
+// inch (a standard icon is 32 pixels there), scaled to the design density, KDesignDpi.
 class TImage : public TControl
 {
 public:
@@ -135,6 +176,29 @@ public:
 
     // The bounds the picture takes (Bounds when not AutoSize).
     quillbox::TRect FittedBounds() const;
+
+    // At its fitted bounds.
+    quillbox::TControlDesc Describe() const override;
+    void Assign(const quillbox::TControlDesc& desc) override;
+};
+
+// What a modal form or a message box does to the other forms: for its lifetime every other visible,
+// enabled form is disabled (takes no input). Each is enabled again when it ends, or by Enable, unless it
+// has been destroyed meanwhile.
+class TTaskWindowsDisabled
+{
+public:
+    // `except`: the modal form itself, or null for a message box.
+    explicit TTaskWindowsDisabled(const TForm* except);
+    TTaskWindowsDisabled(const TTaskWindowsDisabled&) = delete;
+    TTaskWindowsDisabled& operator=(const TTaskWindowsDisabled&) = delete;
+    ~TTaskWindowsDisabled() { Enable(); }
+
+    // Enables them now rather than at the end.
+    void Enable() noexcept;
+
+private:
+    std::vector<TForm*> FDisabled;
 };
 
 // A top-level window. It is created hidden; its platform view is made when it is first shown. Every
@@ -142,12 +206,6 @@ public:
 class TForm : public TComponent, private quillbox::IFormEvents
 {
 public:
-    // The forms a modal showing or a message box disables: every other visible, enabled form. Each is
-    // enabled again by EnableTaskWindows, unless it has been destroyed meanwhile.
-    using TWindowList = std::vector<TForm*>;
-    static TWindowList DisableTaskWindows(const TForm* except);
-    static void EnableTaskWindows(const TWindowList& list);
-
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
@@ -168,9 +226,16 @@ public:
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int result);
     TControl* ActiveControl() const { return FActiveControl; }
+    // Makes the control the active one, and gives it the keyboard focus when the form is visible.
     void SetActiveControl(TControl* control);
+    // The button drawn as the default one: the focused button while a button has the focus, otherwise
+    // the default button (null: none).
+    TButton* DefaultLook() const;
     const std::vector<TControl*>& Controls() const { return FControls; }
 
+    // Makes the form's platform view, hidden, unless it has one: from then on the auto-sized controls
+    // have the size their content takes on this platform.
+    void HandleNeeded();
     // Makes the form visible and brings it to the front, also when it is visible already.
     void Show();
     void Hide();
@@ -189,19 +254,19 @@ protected:
 private:
     friend class TControl;
     friend class TComboBox;
+    friend class TTaskWindowsDisabled;
     int AddControl(TControl* control);
     // The control of a platform report's index, or null for one outside the list.
     TControl* ControlAt(int index) const;
     void ControlChanged(TControl* control);
+    void ControlMoved(TControl* control);
     void SetEnabled(bool enabled);
-    // Gives an auto-sized control the size of its content, and the view its bounds.
-    void FitControl(TControl* control);
-    void FocusControl(TControl* control);
     quillbox::TFormDesc Describe() const;
     void ShowView();
     void Activate();
     void SelectNext(TControl* from, bool forward);
     TButton* FindButton(bool wantDefault) const;
+    void ShowDefaultLook();
     template <class F>
     void Guarded(F&& handler) noexcept;
 
@@ -210,7 +275,7 @@ private:
     void CloseRequested() noexcept override;
     void FocusEntered(int control) noexcept override;
     void Clicked(int control) noexcept override;
-    void KeyPressed(int control, quillbox::TKey key) noexcept override;
+    bool KeyPressed(int control, quillbox::TKey key, quillbox::TShiftState shift) noexcept override;
     void TextEdited(int control, const std::string& text) noexcept override;
     void ItemSelected(int control, int index) noexcept override;
     void Moved(quillbox::TRect bounds) noexcept override;
@@ -219,6 +284,7 @@ private:
     std::vector<TControl*> FControls;
     TControl* FActiveControl = nullptr;
     TControl* FFocused = nullptr;
+    int FDefaultLook = -1; // the index of the button the view draws as the default one
     bool FVisible = false;
     bool FEnabled = true;
     bool FModal = false;

@@ -10,8 +10,6 @@ namespace quillbox::qt {
 
 namespace {
 
-constexpr double KDesignDpi = 120.0;
-
 const QStringList& GothicFamilies()
 {
     static const QStringList families = {"IPAPGothic", "IPAGothic",    "Noto Sans CJK JP",

@@ -9,9 +9,9 @@
 
 namespace quillbox::qt {
 
-// Converts the resources' design pixels (120 per inch) to Qt's device-independent pixels and back.
-// Qt already multiplies those by the screen's device pixel ratio, so the factor is the screen's logical
-// DPI, which Qt 6 gives in the same units (https://doc.qt.io/qt-6/highdpi.html), over 120.
+// Converts the resources' design pixels (KDesignDpi per inch) to Qt's device-independent pixels and
+// back. Qt already multiplies those by the screen's device pixel ratio, so the factor is the screen's
+// logical DPI, which Qt 6 gives in the same units (https://doc.qt.io/qt-6/highdpi.html), over KDesignDpi.
 class TDesignScale
 {
 public:

@@ -28,13 +28,6 @@ QMargins DesignFrame(TBorderStyle border)
     return border == TBorderStyle::Dialog ? QMargins(4, 29, 4, 4) : QMargins(5, 30, 5, 5);
 }
 
-// Whether a word-wrapping label's caption is drawn on several lines. Windows breaks a caption only at
-// spaces; Qt would also break after a hyphen ("E-" / "mail"), so a caption without one stays whole.
-bool Wraps(bool wordWrap, const QString& caption)
-{
-    return wordWrap && caption.contains(QLatin1Char(' '));
-}
-
 // Draws a drop-down list's items as tall as the form states.
 class TItemHeightDelegate final : public QStyledItemDelegate
 {
@@ -98,7 +91,7 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
     case TControlKind::Label: {
         auto* label = new QLabel(caption, parent);
         label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(Wraps(desc.WordWrap, caption));
+        label->setWordWrap(desc.WordWrap);
         const Qt::Alignment horizontal = desc.Alignment == TAlignment::Center  ? Qt::AlignHCenter
                                          : desc.Alignment == TAlignment::Right ? Qt::AlignRight
                                                                                : Qt::AlignLeft;
@@ -111,7 +104,7 @@ QWidget* TQtFormView::Build(const TControlDesc& desc, int index)
     }
     case TControlKind::Button: {
         auto* button = new QPushButton(caption, parent);
-        // Drawn as the default button only; Enter is the core's to handle.
+        // Drawn as the default button only (the core says which); Enter is the core's to handle.
         button->setAutoDefault(false);
         button->setDefault(desc.Default);
         QObject::connect(button, &QPushButton::clicked, button,
@@ -179,22 +172,17 @@ void TQtFormView::SetControlBounds(int control, TRect bounds)
         widget->setGeometry(FScale.ToScreen(bounds));
 }
 
-TSize TQtFormView::TextExtent(int control, std::int32_t wrapWidth)
+TSize TQtFormView::TextExtent(int control, const std::string& text, std::int32_t wrapWidth)
 {
-    QWidget* widget = Control(control);
+    const QWidget* widget = Control(control);
     if (widget == nullptr)
         return {};
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    if (label == nullptr) {
-        const QSize hint = widget->sizeHint();
-        return {FScale.ToDesign(hint.width()), FScale.ToDesign(hint.height())};
-    }
     // As a label draws it: broken at spaces when it wraps, else on one line.
-    const QFontMetrics metrics(label->font());
-    const QString text = label->text().isEmpty() ? QStringLiteral(" ") : label->text();
-    const int flags = Wraps(wrapWidth > 0, text) ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const QFontMetrics metrics(widget->font());
+    const int flags = wrapWidth > 0 ? Qt::TextWordWrap : Qt::TextSingleLine;
     const int width = wrapWidth > 0 ? FScale.ToScreen(wrapWidth) : QWIDGETSIZE_MAX;
-    const QRect extent = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), flags | Qt::TextExpandTabs, text);
+    const QRect extent = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), flags | Qt::TextExpandTabs,
+                                              QString::fromStdString(text));
     return {FScale.ToDesign(extent.width()), FScale.ToDesign(extent.height())};
 }
 
@@ -303,8 +291,21 @@ void TQtFormView::SetText(int control, const std::string& text)
     } else if (auto* label = qobject_cast<QLabel*>(widget);
                label != nullptr && FDesc.Controls[static_cast<std::size_t>(control)].Kind == TControlKind::Label) {
         label->setText(value);
-        label->setWordWrap(Wraps(FDesc.Controls[static_cast<std::size_t>(control)].WordWrap, value));
     }
+}
+
+void TQtFormView::SetWordWrap(int control, bool wordWrap)
+{
+    if (auto* label = qobject_cast<QLabel*>(Control(control));
+        label != nullptr && FDesc.Controls[static_cast<std::size_t>(control)].Kind == TControlKind::Label)
+        label->setWordWrap(wordWrap);
+}
+
+void TQtFormView::SetDefaultLook(int control)
+{
+    for (std::size_t i = 0; i < FControls.size(); ++i)
+        if (auto* button = qobject_cast<QPushButton*>(FControls[i]))
+            button->setDefault(static_cast<int>(i) == control);
 }
 
 void TQtFormView::SetItemIndex(int control, int index)
@@ -330,10 +331,17 @@ bool TQtFormView::ControlEvent(QObject* watched, QEvent* event)
     const auto it = FIndexOf.find(watched);
     const int index = it != FIndexOf.end() ? it->second : -1;
     if (event->type() == QEvent::KeyPress) {
-        if (const std::optional<TKey> key = FormKey(*static_cast<QKeyEvent*>(event))) {
-            Report([&] { FEvents.KeyPressed(index, *key); });
-            return true;
-        }
+        // A disabled window's widgets ignore their input, but the filter sees it first.
+        if (!FWindow->isEnabled())
+            return false;
+        const std::optional<TFormKey> key = FormKey(*static_cast<QKeyEvent*>(event));
+        if (!key)
+            return false;
+        bool taken = false;
+        Report([&] { taken = FEvents.KeyPressed(index, key->Key, key->Shift); });
+        // A push button drawn as the default one clicks itself on Enter in Qt, whatever the modifiers
+        // (QPushButton::keyPressEvent); the core has declined this Enter, so no click either.
+        return taken || (key->Key == TKey::Enter && qobject_cast<QPushButton*>(watched) != nullptr);
     } else if (event->type() == QEvent::FocusIn && index >= 0) {
         Report([&] { FEvents.FocusEntered(index); });
     }

@@ -16,11 +16,11 @@ class TQtForms;
 class TQtFormWindow;
 
 // One form as a top-level widget with a child widget per control, laid out at the resource's design
-// geometry scaled to the screen. The view draws and reports; the core decides: Tab, Shift+Tab, Enter
-// and Escape reach IFormEvents::KeyPressed and Qt does nothing with them, and the close box only
-// reports CloseRequested. Keys go through the platform input method first, so Japanese text is typed
-// into an edit box as usual. An owned form is transient for the forms' hidden owner window, so that it
-// gets no taskbar entry of its own.
+// geometry scaled to the screen. The view draws and reports; the core decides: Tab, Enter and Escape
+// reach IFormEvents::KeyPressed with their modifiers and Qt does nothing with those the core takes,
+// and the close box only reports CloseRequested. Keys go through the platform input method first, so
+// Japanese text is typed into an edit box as usual. An owned form is transient for the forms' hidden
+// owner window, so that it gets no taskbar entry of its own.
 class TQtFormView final : public IFormView
 {
 public:
@@ -31,7 +31,7 @@ public:
 
     void SetBounds(TRect bounds) override;
     void SetControlBounds(int control, TRect bounds) override;
-    TSize TextExtent(int control, std::int32_t wrapWidth) override;
+    TSize TextExtent(int control, const std::string& text, std::int32_t wrapWidth) override;
     void Show() override;
     void Hide() override;
     void SetEnabled(bool enabled) override;
@@ -39,6 +39,8 @@ public:
     void SetFocus(int control) override;
     void SetText(int control, const std::string& text) override;
     void SetItemIndex(int control, int index) override;
+    void SetWordWrap(int control, bool wordWrap) override;
+    void SetDefaultLook(int control) override;
 
     QWidget* Window() const;
     // The widget of a control; null for an index outside the form.

@@ -7,33 +7,30 @@
 
 namespace quillbox::qt {
 
-std::optional<TKey> FormKey(const QKeyEvent& event)
+std::optional<TFormKey> FormKey(const QKeyEvent& event)
 {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    TShiftState shift = 0;
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        shift |= ssShift;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        shift |= ssCtrl;
+    if (modifiers.testFlag(Qt::AltModifier))
+        shift |= ssAlt;
     switch (event.key()) {
     case Qt::Key_Tab:
-        if (modifiers == Qt::NoModifier)
-            return TKey::Tab;
-        if (modifiers == Qt::ShiftModifier)
-            return TKey::ShiftTab;
-        break;
+        return TFormKey{TKey::Tab, shift};
     case Qt::Key_Backtab:
-        if (modifiers == Qt::ShiftModifier || modifiers == Qt::NoModifier)
-            return TKey::ShiftTab;
-        break;
+        // Qt's name for Shift+Tab, which some keyboard layouts send without Shift.
+        return TFormKey{TKey::Tab, shift | ssShift};
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (modifiers == Qt::NoModifier)
-            return TKey::Enter;
-        break;
+        return TFormKey{TKey::Enter, shift};
     case Qt::Key_Escape:
-        if (modifiers == Qt::NoModifier)
-            return TKey::Escape;
-        break;
+        return TFormKey{TKey::Escape, shift};
     default:
-        break;
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 TQtFormWindow::TQtFormWindow(TQtFormView* view) : FView(view)

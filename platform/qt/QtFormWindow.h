@@ -12,8 +12,13 @@ namespace quillbox::qt {
 
 class TQtFormView;
 
-// One of the form's own keys (Tab, Shift+Tab, Enter, Escape) for a key press, or none.
-std::optional<TKey> FormKey(const QKeyEvent& event);
+// A key the form may take (Tab, Enter, Escape) with its modifiers, for a key press; none for any other.
+struct TFormKey
+{
+    TKey Key;
+    TShiftState Shift;
+};
+std::optional<TFormKey> FormKey(const QKeyEvent& event);
 
 // The form's top-level widget. It hands its own events and, as their event filter, those of its
 // controls to the view, until the view lets go of it.

@@ -6,9 +6,6 @@
 
 namespace quillbox::win32 {
 
-// The forms' design density: every TRect and font height of the core is in pixels at 120 ppi.
-inline constexpr int KDesignDpi = 120;
-
 inline int ScaleToDpi(int designPixels, UINT dpi)
 {
     return ::MulDiv(designPixels, static_cast<int>(dpi), KDesignDpi);

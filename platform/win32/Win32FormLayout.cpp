@@ -9,6 +9,15 @@
 
 namespace quillbox::win32 {
 
+DWORD TWin32FormView::LabelStyle(const TControlDesc& c)
+{
+    if (c.Alignment == TAlignment::Center)
+        return SS_CENTER;
+    if (c.Alignment == TAlignment::Right)
+        return SS_RIGHT;
+    return c.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
+}
+
 void TWin32FormView::CreateControls(HINSTANCE instance)
 {
     ++FQuiet;
@@ -22,12 +31,7 @@ void TWin32FormView::CreateControls(HINSTANCE instance)
         DWORD exStyle = 0;
         switch (c.Kind) {
         case TControlKind::Label:
-            if (c.Alignment == TAlignment::Center)
-                style |= SS_CENTER;
-            else if (c.Alignment == TAlignment::Right)
-                style |= SS_RIGHT;
-            else
-                style |= c.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
+            style |= LabelStyle(c);
             break;
         case TControlKind::Button:
             className = L"BUTTON";
@@ -105,18 +109,12 @@ void TWin32FormView::LayoutControl(TControl& control)
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SIZE TWin32FormView::MeasureText(const TControl& control, int width) const
+SIZE TWin32FormView::MeasureText(const TControl& control, const std::wstring& text, int width) const
 {
     const TWindowDC dc(control.Wnd);
     const TSelectObject font(dc.Get(), control.Font.Get());
-    std::wstring text = TextOf(control.Wnd);
-    if (text.empty())
-        text = L" ";
     RECT rect{0, 0, width, 0};
-    // Lines break only at spaces: a single word wider than the width stays whole on one line (Wine
-    // would break it), and its control is then made as wide as the word.
-    const bool wraps = width > 0 && text.find(L' ') != std::wstring::npos;
-    const UINT format = DT_CALCRECT | DT_EXPANDTABS | (wraps ? DT_WORDBREAK : DT_SINGLELINE);
+    const UINT format = DT_CALCRECT | DT_EXPANDTABS | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE);
     ::DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &rect, format);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
@@ -163,12 +161,12 @@ void TWin32FormView::SetControlBounds(int control, TRect bounds)
     LayoutControl(target);
 }
 
-TSize TWin32FormView::TextExtent(int control, std::int32_t wrapWidth)
+TSize TWin32FormView::TextExtent(int control, const std::string& text, std::int32_t wrapWidth)
 {
     if (!Valid(control))
         return {};
-    const SIZE size =
-        MeasureText(FControls[static_cast<std::size_t>(control)], wrapWidth > 0 ? ScaleToDpi(wrapWidth, FDpi) : 0);
+    const SIZE size = MeasureText(FControls[static_cast<std::size_t>(control)], Utf8ToWide(text),
+                                  wrapWidth > 0 ? ScaleToDpi(wrapWidth, FDpi) : 0);
     return {ScaleToDesign(size.cx, FDpi), ScaleToDesign(size.cy, FDpi)};
 }
 

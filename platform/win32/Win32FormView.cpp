@@ -186,12 +186,13 @@ TWin32FormView* TWin32FormView::FromWindow(HWND wnd) noexcept
 
 bool TWin32FormView::TakeKey(const MSG& msg)
 {
-    if (msg.message != WM_KEYDOWN)
+    // With Alt held a key comes as a system key.
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
         return false;
     TKey key = TKey::Enter;
     switch (msg.wParam) {
     case VK_TAB:
-        key = ::GetKeyState(VK_SHIFT) < 0 ? TKey::ShiftTab : TKey::Tab;
+        key = TKey::Tab;
         break;
     case VK_RETURN:
         key = TKey::Enter;
@@ -202,17 +203,24 @@ bool TWin32FormView::TakeKey(const MSG& msg)
     default:
         return false;
     }
-    TWin32FormView* view = FromWindow(::GetAncestor(msg.hwnd, GA_ROOT));
-    if (view == nullptr)
+    const HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+    TWin32FormView* view = FromWindow(root);
+    if (view == nullptr || ::IsWindowEnabled(root) == FALSE)
         return false;
     const int control = view->IndexOf(msg.hwnd);
     // An open drop-down list takes Enter and Escape itself, to pick an item or to close.
-    if (key != TKey::Tab && key != TKey::ShiftTab && control >= 0 &&
+    if (key != TKey::Tab && control >= 0 &&
         view->FControls[static_cast<std::size_t>(control)].Desc.Kind == TControlKind::ComboBox &&
         ::SendMessageW(msg.hwnd, CB_GETDROPPEDSTATE, 0, 0) != FALSE)
         return false;
-    view->FEvents.KeyPressed(control, key);
-    return true;
+    TShiftState shift = 0;
+    if (::GetKeyState(VK_SHIFT) < 0)
+        shift |= ssShift;
+    if (::GetKeyState(VK_CONTROL) < 0)
+        shift |= ssCtrl;
+    if (::GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    return view->FEvents.KeyPressed(control, key, shift);
 }
 
 LRESULT CALLBACK TWin32FormView::FormProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept
@@ -233,7 +241,8 @@ LRESULT TWin32FormView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     const HWND wnd = FWnd.Get();
     switch (msg) {
     case WM_COMMAND:
-        if (lParam != 0)
+        // A disabled form's controls still notify what is sent to them; the user can't have done it.
+        if (lParam != 0 && ::IsWindowEnabled(wnd) != FALSE)
             HandleCommand(static_cast<int>(LOWORD(wParam)) - 1, HIWORD(wParam));
         return 0;
     case WM_CTLCOLORSTATIC: {
@@ -317,22 +326,29 @@ void TWin32FormView::ControlFocused(HWND wnd)
     const int control = IndexOf(wnd);
     if (!Valid(control))
         return;
-    ShowDefaultLook(control);
     FEvents.FocusEntered(control);
 }
 
-void TWin32FormView::ShowDefaultLook(int focused)
+void TWin32FormView::SetDefaultLook(int control)
 {
-    // As the dialog manager draws it: a focused button looks like the default button, and with the
-    // focus elsewhere the default button does.
-    const bool onButton = FControls[static_cast<std::size_t>(focused)].Desc.Kind == TControlKind::Button;
     for (std::size_t i = 0; i < FControls.size(); ++i) {
-        const TControl& control = FControls[i];
-        if (control.Desc.Kind != TControlKind::Button)
+        TControl& button = FControls[i];
+        if (button.Desc.Kind != TControlKind::Button)
             continue;
-        const bool looksDefault = onButton ? static_cast<int>(i) == focused : control.Desc.Default;
-        ::SendMessageW(control.Wnd, BM_SETSTYLE, looksDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        button.Desc.Default = static_cast<int>(i) == control;
+        ::SendMessageW(button.Wnd, BM_SETSTYLE, button.Desc.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     }
+}
+
+void TWin32FormView::SetWordWrap(int control, bool wordWrap)
+{
+    if (!Valid(control) || FControls[static_cast<std::size_t>(control)].Desc.Kind != TControlKind::Label)
+        return;
+    TControl& label = FControls[static_cast<std::size_t>(control)];
+    label.Desc.WordWrap = wordWrap;
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(label.Wnd, GWL_STYLE));
+    ::SetWindowLongPtrW(label.Wnd, GWL_STYLE, static_cast<LONG_PTR>((style & ~SS_TYPEMASK) | LabelStyle(label.Desc)));
+    ::InvalidateRect(label.Wnd, nullptr, TRUE);
 }
 
 LRESULT CALLBACK TWin32FormView::ControlProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,

@@ -13,10 +13,10 @@ namespace quillbox::win32 {
 // One form as a real top-level window with native controls, laid out from the core's description
 // at the window's density. It does no keyboard navigation of its own and has no dialog manager:
 // Tab, Enter and Escape are taken out of the message loop (TakeKey) and reported, and so is every
-// focus change, click, user edit, pick, activation, move and close request. Nothing the core does
-// in answer is undone here: the close box only reports, and the core decides.
-// Invariants: the window's GWLP_USERDATA points at this view until its destruction begins; control
-// i of the description is FControls[i], a child with the ID i + 1.
+// focus change, click, user edit, pick, activation, move and close request, while the form is enabled. Nothing the core
+// does in answer is undone here: the close box only reports, and the core decides. Invariants: the window's
+// GWLP_USERDATA points at this view until its destruction begins; control i of the description is FControls[i], a child
+// with the ID i + 1.
 class TWin32FormView final : public IFormView
 {
 public:
@@ -29,7 +29,7 @@ public:
 
     void SetBounds(TRect bounds) override;
     void SetControlBounds(int control, TRect bounds) override;
-    TSize TextExtent(int control, std::int32_t wrapWidth) override;
+    TSize TextExtent(int control, const std::string& text, std::int32_t wrapWidth) override;
     void Show() override;
     void Hide() override;
     void SetEnabled(bool enabled) override;
@@ -37,14 +37,17 @@ public:
     void SetFocus(int control) override;
     void SetText(int control, const std::string& text) override;
     void SetItemIndex(int control, int index) override;
+    void SetWordWrap(int control, bool wordWrap) override;
+    void SetDefaultLook(int control) override;
 
     HWND Handle() const noexcept { return FWnd.Get(); }
     // A window's text, whatever its length.
     static std::wstring TextOf(HWND wnd);
     HWND ControlHandle(int control) const;
 
-    // Reports a key press of Tab, Shift+Tab, Enter or Escape in a form as the form's own key, and
-    // tells whether it did. Called for every message the thread's loops retrieve.
+    // Reports a key press of Tab, Enter or Escape in an enabled form, with the modifiers held, and tells
+    // whether the core took it as the form's own key. Called for every message the thread's loops
+    // retrieve; a key the core declines is dispatched as usual.
     static bool TakeKey(const MSG& msg);
 
     // The window classes of forms and panels, registered once per process.
@@ -76,10 +79,10 @@ private:
     void CreateControls(HINSTANCE instance);
     void Layout();
     void LayoutControl(TControl& control);
-    SIZE MeasureText(const TControl& control, int width) const;
+    SIZE MeasureText(const TControl& control, const std::wstring& text, int width) const;
+    static DWORD LabelStyle(const TControlDesc& c);
     void ApplyBounds();
     TRect CurrentBounds() const;
-    void ShowDefaultLook(int focused);
     int IndexOf(HWND wnd) const;
     bool Valid(int control) const;
 

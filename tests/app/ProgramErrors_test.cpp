@@ -30,7 +30,7 @@ TEST_F(ProgramTest, SavesEveryTextCopiedAndKeepsGoingAfterAnError)
 TEST_F(ProgramTest, TheSameErrorWhileItsBoxIsOpenOpensNoSecondBox)
 {
     WriteFile("980304", "a file in the way");
-    FPlatform.FakeForms.DuringErrorBox = [this] {
+    FPlatform.FakeForms.DuringBox = [this] {
         for (const char* text : {"second", "third"}) {
             FPlatform.FakeClipboard.SetText(text);
             FPlatform.FakeWindows.ClipboardChanged();
@@ -62,7 +62,7 @@ TEST_F(ProgramTest, ClipsCopiedDuringStartUpWaitForThePrompt)
 {
     FPlatform.FakeRegistry.Put("Software\\Quillbox\\File", "FNumber", TRegType::Dword, "\1\0\0\0"s);
     // The settings dialog's creation reports the bad value; meanwhile the user copies.
-    FPlatform.FakeForms.DuringErrorBox = [this] {
+    FPlatform.FakeForms.DuringBox = [this] {
         SetStyles("0", "1");
         FPlatform.FakeClipboard.SetText("early");
         FPlatform.FakeWindows.ClipboardChanged();

@@ -21,7 +21,7 @@ TEST_F(ProgramTest, PromptTakesTheTextHoweverItCloses)
     } ways[] = {
         {"enter", [](TUser& u) { u.Key(TKey::Enter); }},
         {"tab", [](TUser& u) { u.Key(TKey::Tab); }},
-        {"shift-tab", [](TUser& u) { u.Key(TKey::ShiftTab); }},
+        {"shift-tab", [](TUser& u) { u.Key(TKey::Tab, ssShift); }},
         {"ok", [](TUser& u) { u.Click("OK"); }},
         {"close-box", [](TUser& u) { u.CloseBox(); }},
         {"esc-then-enter", [](TUser& u) { u.Key(TKey::Escape).Key(TKey::Enter); }},

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillbox::test {
 
 // The core's side of a form in a view's test: every report as one line, such as "focus 2",
-// "key 1 Tab", "text 1 abc", "item 3 2" or "moved".
+// "key 1 Tab", "key 1 Shift+Ctrl+Enter", "text 1 abc", "item 3 2" or "moved". It takes every key as the
+// form's own unless told not to.
 class TFormEventLog final : public IFormEvents
 {
 public:
@@ -17,10 +19,15 @@ public:
     void CloseRequested() noexcept override { Log.push_back("close"); }
     void FocusEntered(int control) noexcept override { Log.push_back("focus " + std::to_string(control)); }
     void Clicked(int control) noexcept override { Log.push_back("click " + std::to_string(control)); }
-    void KeyPressed(int control, TKey key) noexcept override
+    bool KeyPressed(int control, TKey key, TShiftState shift) noexcept override
     {
-        static const char* const names[] = {"Enter", "Escape", "Tab", "ShiftTab"};
-        Log.push_back("key " + std::to_string(control) + " " + names[static_cast<int>(key)]);
+        static const char* const names[] = {"Enter", "Escape", "Tab"};
+        std::string line = "key " + std::to_string(control) + " ";
+        for (const auto& [flag, name] : {std::pair{ssShift, "Shift+"}, {ssCtrl, "Ctrl+"}, {ssAlt, "Alt+"}})
+            if ((shift & flag) != 0)
+                line += name;
+        Log.push_back(line + names[static_cast<int>(key)]);
+        return TakeKeys;
     }
     void TextEdited(int control, const std::string& text) noexcept override
     {
@@ -50,6 +57,7 @@ public:
 
     std::vector<std::string> Log;
     TRect LastMoved;
+    bool TakeKeys = true;
 };
 
 } // namespace quillbox::test

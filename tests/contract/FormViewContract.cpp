@@ -46,6 +46,7 @@ TFormDesc SampleForm()
     form.Controls.push_back(control(TControlKind::Image, {32, 24, 40, 40}));
     form.Controls.back().Parent = KPanel;
     form.Controls.back().Image = std::string(resources::MainIcon());
+    form.Controls.push_back(control(TControlKind::Button, {40, 220, 193, 25}, "ｷｬﾝｾﾙ"));
     return form;
 }
 
@@ -141,27 +142,72 @@ const TCase KCases[] = {
          ASSERT_TRUE(r.Driver.WaitFor([&] { return r.Events.Has("click 2"); }));
          EXPECT_EQ(r.Events.Actions().back(), "click 2");
      }},
-    {"TheFormsKeysGoToTheCoreWhichAloneMovesTheFocus",
+    {"TheFormsKeysGoToTheCoreWithTheirModifiersAndOnlyTheCoreMovesTheFocus",
      [](TRun& r) {
          const struct
          {
              int Control;
              TKey Key;
+             TShiftState Shift;
              const char* Reported;
          } keys[] = {
-             {KEdit, TKey::Tab, "key 1 Tab"},       {KEdit, TKey::ShiftTab, "key 1 ShiftTab"},
-             {KEdit, TKey::Enter, "key 1 Enter"},   {KEdit, TKey::Escape, "key 1 Escape"},
-             {KOk, TKey::Enter, "key 2 Enter"},     {KList, TKey::Tab, "key 3 Tab"},
-             {KList, TKey::Escape, "key 3 Escape"},
+             {KEdit, TKey::Tab, 0, "key 1 Tab"},
+             {KEdit, TKey::Tab, ssShift, "key 1 Shift+Tab"},
+             {KEdit, TKey::Enter, 0, "key 1 Enter"},
+             {KEdit, TKey::Escape, 0, "key 1 Escape"},
+             {KOk, TKey::Enter, 0, "key 2 Enter"},
+             {KList, TKey::Tab, 0, "key 3 Tab"},
+             {KList, TKey::Escape, 0, "key 3 Escape"},
+             {KEdit, TKey::Tab, ssCtrl, "key 1 Ctrl+Tab"},
+             {KEdit, TKey::Tab, ssShift | ssCtrl, "key 1 Shift+Ctrl+Tab"},
+             {KEdit, TKey::Enter, ssCtrl, "key 1 Ctrl+Enter"},
+             {KOk, TKey::Enter, ssShift, "key 2 Shift+Enter"},
+             {KEdit, TKey::Escape, ssAlt, "key 1 Alt+Escape"},
          };
          for (const auto& k : keys) {
              SCOPED_TRACE(k.Reported);
              r.Focus(k.Control);
-             r.Driver.Press(*r.View, k.Control, k.Key);
+             r.Driver.Press(*r.View, k.Control, k.Key, k.Shift);
              r.Driver.Settle();
              EXPECT_EQ(r.Events.Actions(), TLog{k.Reported});
              EXPECT_EQ(r.Driver.Focused(*r.View), k.Control);
          }
+     }},
+    {"AKeyTheCoreDeclinesIsNoClick",
+     [](TRun& r) {
+         // A button drawn as the default one must not click itself on Enter: Enter is the core's.
+         r.Events.TakeKeys = false;
+         r.Focus(KOk);
+         r.Driver.Press(*r.View, KOk, TKey::Enter, ssShift);
+         r.Driver.Settle();
+         EXPECT_EQ(r.Events.Actions(), TLog{"key 2 Shift+Enter"});
+     }},
+    {"OnlyTheButtonTheCoreNamesLooksDefaultWhereverTheFocusIs",
+     [](TRun& r) {
+         EXPECT_TRUE(r.Driver.LooksDefault(*r.View, KOk));
+         EXPECT_FALSE(r.Driver.LooksDefault(*r.View, KCancel));
+         r.View->SetDefaultLook(KCancel);
+         r.Focus(KOk);
+         EXPECT_TRUE(r.Driver.LooksDefault(*r.View, KCancel));
+         EXPECT_FALSE(r.Driver.LooksDefault(*r.View, KOk));
+         r.View->SetDefaultLook(-1);
+         r.Focus(KCancel);
+         EXPECT_FALSE(r.Driver.LooksDefault(*r.View, KCancel));
+         EXPECT_FALSE(r.Driver.LooksDefault(*r.View, KOk));
+     }},
+    {"ADisabledFormReportsNoInput",
+     [](TRun& r) {
+         r.Focus(KEdit);
+         r.View->SetEnabled(false);
+         r.Driver.Settle();
+         r.Events.Log.clear();
+         r.Driver.Type(*r.View, KEdit, "x");
+         r.Driver.Press(*r.View, KEdit, TKey::Enter, 0);
+         r.Driver.Press(*r.View, KEdit, TKey::Tab, 0);
+         r.Driver.Click(*r.View, KOk);
+         r.Driver.Settle();
+         EXPECT_EQ(r.Events.Actions(), TLog{});
+         r.View->SetEnabled(true);
      }},
     {"SetFocusMovesTheFocusAndReportsIt",
      [](TRun& r) {
@@ -193,26 +239,24 @@ const TCase KCases[] = {
          r.View->SetControlBounds(KInPanel, inPanel);
          EXPECT_TRUE(r.Near(r.Driver.ControlBounds(*r.View, KInPanel), inPanel));
      }},
-    {"TextExtentMeasuresTheCaptionAsDrawn",
+    {"TextExtentMeasuresTheTextAsDrawn",
      [](TRun& r) {
-         r.View->SetText(KPrompt, "ab");
-         const TSize narrow = r.View->TextExtent(KPrompt, 0);
-         r.View->SetText(KPrompt, "ab ab ab ab ab ab ab ab");
-         const TSize wide = r.View->TextExtent(KPrompt, 0);
+         const TSize narrow = r.View->TextExtent(KPrompt, "ab", 0);
+         const TSize wide = r.View->TextExtent(KPrompt, "ab ab ab ab ab ab ab ab", 0);
          EXPECT_GT(narrow.Width, 0);
          EXPECT_GT(narrow.Height, 0);
          EXPECT_GT(wide.Width, 4 * narrow.Width);
          EXPECT_EQ(wide.Height, narrow.Height);
          // Broken at spaces within a width, the lines are no wider than it and stacked.
-         const TSize wrapped = r.View->TextExtent(KPrompt, wide.Width / 3);
+         const TSize wrapped = r.View->TextExtent(KPrompt, "ab ab ab ab ab ab ab ab", wide.Width / 3);
          EXPECT_LE(wrapped.Width, wide.Width / 3 + r.Driver.Tolerance());
          EXPECT_GE(wrapped.Height, 3 * narrow.Height - r.Driver.Tolerance());
-         // A word wider than the width stays whole on its line, hyphen and all.
-         r.View->SetText(KPrompt, "E-mail");
-         const TSize word = r.View->TextExtent(KPrompt, 0);
-         const TSize overflowing = r.View->TextExtent(KPrompt, word.Width / 2);
-         EXPECT_EQ(overflowing.Height, word.Height);
-         EXPECT_GE(overflowing.Width, word.Width - r.Driver.Tolerance());
+         // A space is one line of the font.
+         const TSize space = r.View->TextExtent(KPrompt, " ", 0);
+         EXPECT_EQ(space.Height, narrow.Height);
+         EXPECT_LT(space.Width, narrow.Width);
+         // What the control shows is not what is measured.
+         EXPECT_EQ(r.Driver.Text(*r.View, KPrompt), "ﾌｧｲﾙ名；");
      }},
     {"ADisabledFormIsEnabledAgain",
      [](TRun& r) {

@@ -14,11 +14,11 @@
 namespace quillbox::test {
 
 // The controls of SampleForm(), by index.
-enum TSampleControl : int { KPrompt, KEdit, KOk, KList, KPanel, KInPanel, KPicture };
+enum TSampleControl : int { KPrompt, KEdit, KOk, KList, KPanel, KInPanel, KPicture, KCancel };
 
-// A form with a control of every kind, as the core describes one: a label, an edit box, a default
-// button, a drop-down list of three items 15 pixels tall, a lowered panel holding a label and a
-// picture. Owned by the application's window.
+// A form with a control of every kind, as the core describes one: a label, an edit box, a button drawn
+// as the default one, a drop-down list of three items 15 pixels tall, a lowered panel holding a label
+// and a picture, and another button. Owned by the application's window.
 TFormDesc SampleForm();
 
 // The user's hand on a platform's form views, and what a test can see of them.
@@ -43,7 +43,7 @@ public:
     virtual void Click(IFormView& view, int control) = 0; // the mouse on a button
     virtual void Type(IFormView& view, int control, const std::string& text) = 0;
     virtual void Pick(IFormView& view, int control, int item) = 0; // from the open list
-    virtual void Press(IFormView& view, int control, TKey key) = 0;
+    virtual void Press(IFormView& view, int control, TKey key, TShiftState shift) = 0;
     virtual void CloseBox(IFormView& view) = 0;
 
     // What the window shows.
@@ -53,8 +53,9 @@ public:
     virtual TRect ControlBounds(IFormView& view, int control) = 0; // design pixels, in the parent
     virtual bool Visible(IFormView& view) = 0;
     virtual bool Enabled(IFormView& view) = 0;
-    virtual int Focused(IFormView& view) = 0; // the control with the keyboard focus, or -1
-    virtual bool Owned(IFormView& view) = 0;  // owned by the application's window
+    virtual int Focused(IFormView& view) = 0;                    // the control with the keyboard focus, or -1
+    virtual bool LooksDefault(IFormView& view, int control) = 0; // a button drawn as the default one
+    virtual bool Owned(IFormView& view) = 0;                     // owned by the application's window
 };
 
 // Made once by each test program for its platform.

@@ -8,6 +8,9 @@ namespace quillbox::test {
 TFakeFormView::TFakeFormView(TFakeForms& owner, const TFormDesc& desc, IFormEvents& events)
     : Desc(desc), Events(events), Bounds(desc.Bounds), FOwner(owner)
 {
+    for (std::size_t i = 0; i < desc.Controls.size(); ++i)
+        if (desc.Controls[i].Default)
+            DefaultLook = static_cast<int>(i);
     for (const auto& control : desc.Controls) {
         Texts.push_back(control.Caption);
         ItemIndexes.push_back(-1);
@@ -29,10 +32,15 @@ void TFakeFormView::SetControlBounds(int control, TRect bounds)
     ControlBounds.at(static_cast<std::size_t>(control)) = bounds;
 }
 
-TSize TFakeFormView::TextExtent(int control, std::int32_t wrapWidth)
+void TFakeFormView::SetWordWrap(int control, bool wordWrap)
+{
+    Desc.Controls.at(static_cast<std::size_t>(control)).WordWrap = wordWrap;
+}
+
+TSize TFakeFormView::TextExtent(int control, const std::string& text, std::int32_t wrapWidth)
 {
     // Lines break at spaces; a word wider than the width takes a line of its own.
-    const std::string& text = Texts.at(static_cast<std::size_t>(control));
+    static_cast<void>(Texts.at(static_cast<std::size_t>(control)));
     std::vector<std::int32_t> words;
     std::int32_t chars = 0;
     for (const char c : text) {

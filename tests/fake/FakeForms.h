@@ -22,13 +22,15 @@ public:
     void SetBounds(TRect bounds) override { Bounds = bounds; }
     void SetControlBounds(int control, TRect bounds) override;
     // Every character is KCharWidth wide and a line KLineHeight tall.
-    TSize TextExtent(int control, std::int32_t wrapWidth) override;
+    TSize TextExtent(int control, const std::string& text, std::int32_t wrapWidth) override;
     void Show() override;
     void Hide() override;
     void SetEnabled(bool enabled) override { Enabled = enabled; }
     void BringToFront() override;
     void SetFocus(int control) override;
     void SetText(int control, const std::string& text) override { Texts.at(static_cast<std::size_t>(control)) = text; }
+    void SetWordWrap(int control, bool wordWrap) override;
+    void SetDefaultLook(int control) override { DefaultLook = control; }
     void SetItemIndex(int control, int index) override;
 
     // The index of the control with this caption (button, label) or -1.
@@ -47,6 +49,7 @@ public:
     bool Enabled = true;
     bool Modal = false; // a loop runs for it: it was the last window shown when the loop began
     int Focused = -1;
+    int DefaultLook = -1; // the button drawn as the default one
     int Showings = 0;
     int BroughtToFront = 0;
     std::vector<std::string> Texts;
@@ -78,14 +81,19 @@ public:
     TRect Screen() override { return {0, 0, 1280, 1024}; }
     void RunLoop(const std::function<bool()>& done) override;
     void WakeUp() override {}
-    // The user reads the box and closes it at once; DuringErrorBox, when set, runs while it is open.
+    // The user reads the box and closes it at once; DuringBox, when set, runs while it is open.
     void ErrorBox(const std::string& caption, const std::string& text) override
     {
         Errors.push_back({caption, text});
-        if (DuringErrorBox)
-            std::exchange(DuringErrorBox, nullptr)();
+        if (DuringBox)
+            std::exchange(DuringBox, nullptr)();
     }
-    void FatalBox(const std::string& caption, const std::string& text) override { Fatal.push_back({caption, text}); }
+    void FatalBox(const std::string& caption, const std::string& text) override
+    {
+        Fatal.push_back({caption, text});
+        if (DuringBox)
+            std::exchange(DuringBox, nullptr)();
+    }
     void RepeatedError(const std::string& caption, const std::string& text) override
     {
         Repeated.push_back({caption, text});
@@ -109,7 +117,7 @@ public:
     std::vector<TBox> Fatal;
     // Reports that opened no box, since one of the same text was open.
     std::vector<TBox> Repeated;
-    std::function<void()> DuringErrorBox;
+    std::function<void()> DuringBox;
     // Runs one message posted to a hidden window; false when none waits. A loop dispatches what
     // waits before it turns to the user.
     std::function<bool()> DispatchPosted;

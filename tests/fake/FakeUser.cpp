@@ -68,11 +68,11 @@ TUser& TUser::Type(std::string text)
     });
 }
 
-TUser& TUser::Key(TKey key)
+TUser& TUser::Key(TKey key, TShiftState shift)
 {
-    return Then([this, key] {
+    return Then([this, key, shift] {
         TFakeFormView& view = ActiveView();
-        view.Events.KeyPressed(view.Focused, key);
+        static_cast<void>(view.Events.KeyPressed(view.Focused, key, shift));
     });
 }
 

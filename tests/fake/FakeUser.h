@@ -22,7 +22,7 @@ public:
     TUser& Choose(std::string menuCaption);
     // Types into the focused edit box.
     TUser& Type(std::string text);
-    TUser& Key(TKey key);
+    TUser& Key(TKey key, TShiftState shift = 0);
     // A mouse press and release on the control with this caption.
     TUser& Click(std::string caption);
     // Picks an item in the n-th drop-down list of the window.

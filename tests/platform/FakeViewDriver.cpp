@@ -16,24 +16,35 @@ public:
     void Settle() override {}
     int Tolerance() const override { return 0; }
 
+    // A disabled form takes no input at all.
     void Click(IFormView& view, int control) override
     {
+        if (!Fake(view).Enabled)
+            return;
         // The press moves the focus onto the button, the release clicks it.
         Fake(view).SetFocus(control);
         Fake(view).Events.Clicked(control);
     }
     void Type(IFormView& view, int control, const std::string& text) override
     {
+        if (!Fake(view).Enabled)
+            return;
         std::string& shown = Fake(view).Texts.at(static_cast<std::size_t>(control));
         shown += text;
         Fake(view).Events.TextEdited(control, shown);
     }
     void Pick(IFormView& view, int control, int item) override
     {
+        if (!Fake(view).Enabled)
+            return;
         Fake(view).ItemIndexes.at(static_cast<std::size_t>(control)) = item;
         Fake(view).Events.ItemSelected(control, item);
     }
-    void Press(IFormView& view, int control, TKey key) override { Fake(view).Events.KeyPressed(control, key); }
+    void Press(IFormView& view, int control, TKey key, TShiftState shift) override
+    {
+        if (Fake(view).Enabled)
+            static_cast<void>(Fake(view).Events.KeyPressed(control, key, shift));
+    }
     void CloseBox(IFormView& view) override { Fake(view).Events.CloseRequested(); }
 
     std::string Text(IFormView& view, int control) override
@@ -55,6 +66,7 @@ public:
     bool Visible(IFormView& view) override { return Fake(view).Visible; }
     bool Enabled(IFormView& view) override { return Fake(view).Enabled; }
     int Focused(IFormView& view) override { return Fake(view).Focused; }
+    bool LooksDefault(IFormView& view, int control) override { return Fake(view).DefaultLook == control; }
     bool Owned(IFormView& view) override { return Fake(view).Desc.Owned; }
 
 private:

@@ -204,24 +204,42 @@ TEST_F(FormRulesTest, AFormDestroyedWhileDisabledIsLeftAlone)
     delete about;
 }
 
-TEST_F(FormRulesTest, TheErrorBoxDisablesEveryFormWhileItIsOpen)
+TEST_F(FormRulesTest, TheErrorAndFatalBoxesDisableEveryFormWhileOpen)
 {
-    TForm* settings = MakeForm("settings");
-    TForm* hidden = MakeForm("hidden");
-    settings->Show();
-    bool checked = false;
-    FPlatform.FakeForms.DuringErrorBox = [&] {
-        EXPECT_FALSE(View("settings")->Enabled);
-        EXPECT_TRUE(hidden->Enabled());
-        checked = true;
+    const struct
+    {
+        const char* Name;
+        void (*Report)(TApplication& application);
+        std::size_t Errors;
+        std::size_t Fatal;
+    } boxes[] = {
+        {"error box", [](TApplication& a) { a.HandleException(std::runtime_error("書き込めません")); }, 1, 0},
+        {"fatal box", [](TApplication& a) { a.ShowLastResort(std::runtime_error("書き込めません")); }, 0, 1},
     };
-    FApplication.HandleException(std::runtime_error("書き込めません"));
-    EXPECT_TRUE(checked);
-    EXPECT_TRUE(View("settings")->Enabled);
-    ASSERT_EQ(FPlatform.FakeForms.Errors.size(), 1u);
-    EXPECT_EQ(FPlatform.FakeForms.Errors[0].Text, "書き込めません.");
-    delete settings;
-    delete hidden;
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.Name);
+        FPlatform.FakeForms.Errors.clear();
+        FPlatform.FakeForms.Fatal.clear();
+        TForm* settings = MakeForm("settings");
+        TForm* hidden = MakeForm("hidden");
+        settings->Show();
+        bool checked = false;
+        FPlatform.FakeForms.DuringBox = [&] {
+            EXPECT_FALSE(View("settings")->Enabled);
+            EXPECT_TRUE(hidden->Enabled());
+            checked = true;
+        };
+        box.Report(FApplication);
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(View("settings")->Enabled);
+        ASSERT_EQ(FPlatform.FakeForms.Errors.size(), box.Errors);
+        ASSERT_EQ(FPlatform.FakeForms.Fatal.size(), box.Fatal);
+        if (box.Errors == 1) {
+            EXPECT_EQ(FPlatform.FakeForms.Errors[0].Text, "書き込めません.");
+        }
+        delete settings;
+        delete hidden;
+    }
 }
 
 } // namespace

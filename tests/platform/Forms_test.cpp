@@ -121,10 +121,10 @@ TEST_F(FormsTest, KeyboardFollowsTabOrderDefaultAndFocusedButtons)
     FForm->Other->ModalResult = 7;
     FForm->SetActiveControl(FForm->Edit);
     FUser
-        .Key(TKey::Tab)      // edit → Other
-        .Key(TKey::Tab)      // wraps to OK
-        .Key(TKey::ShiftTab) // back to Other
-        .Key(TKey::Enter);   // Enter clicks the focused button, not the default one
+        .Key(TKey::Tab)          // edit → Other
+        .Key(TKey::Tab)          // wraps to OK
+        .Key(TKey::Tab, ssShift) // back to Other
+        .Key(TKey::Enter);       // Enter clicks the focused button, not the default one
     EXPECT_EQ(FForm->ShowModal(), 7);
     EXPECT_EQ(rec.Log, (std::vector<std::string>{"enter Other", "enter OK", "enter Other", "click Other mr=7"}));
 
@@ -134,6 +134,72 @@ TEST_F(FormsTest, KeyboardFollowsTabOrderDefaultAndFocusedButtons)
     EXPECT_EQ(FForm->ShowModal(), mrOk);
     EXPECT_EQ(rec.Log, (std::vector<std::string>{"click OK mr=1"}));
     EXPECT_EQ(FForm->Edit->Text(), "text");
+}
+
+TEST_F(FormsTest, TabTakesShiftOnlyAndEnterAndEscNoModifier)
+{
+    TRecorder rec;
+    rec.Form = FForm;
+    for (TButton* b : {FForm->Ok, FForm->Other})
+        b->OnClick = TNotifyEvent::Of<&TRecorder::Clicked>(&rec);
+    const struct
+    {
+        const char* Name;
+        TKey Key;
+        TShiftState Shift;
+        bool Taken;
+        const char* Focus; // the caption of the control focused after it ("" for the edit box)
+        const char* Click;
+    } keys[] = {
+        {"tab", TKey::Tab, 0, true, "Other", nullptr},
+        {"shift+tab goes back", TKey::Tab, ssShift, true, "OK", nullptr},
+        {"enter", TKey::Enter, 0, true, "", "click OK mr=1"},
+        {"ctrl+tab", TKey::Tab, ssCtrl, false, "", nullptr},
+        {"ctrl+shift+tab", TKey::Tab, ssCtrl | ssShift, false, "", nullptr},
+        {"alt+tab", TKey::Tab, ssAlt, false, "", nullptr},
+        {"shift+enter", TKey::Enter, ssShift, false, "", nullptr},
+        {"ctrl+enter", TKey::Enter, ssCtrl, false, "", nullptr},
+        {"alt+enter", TKey::Enter, ssAlt, false, "", nullptr},
+        {"shift+esc", TKey::Escape, ssShift, false, "", nullptr},
+        {"ctrl+esc", TKey::Escape, ssCtrl, false, "", nullptr},
+    };
+    FForm->Show();
+    TFakeFormView& view = *View();
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Name);
+        rec.Log.clear();
+        FForm->Edit->SetFocus();
+        EXPECT_EQ(view.Events.KeyPressed(view.Focused, k.Key, k.Shift), k.Taken);
+        EXPECT_EQ(view.Texts[static_cast<std::size_t>(view.Focused)], k.Focus);
+        EXPECT_EQ(rec.Log, k.Click != nullptr ? std::vector<std::string>{k.Click} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(FormsTest, TheFocusedButtonLooksDefaultElseTheDefaultButton)
+{
+    FForm->SetActiveControl(FForm->Other);
+    FForm->Show();
+    TFakeFormView& view = *View();
+    EXPECT_TRUE(view.Desc.Controls[static_cast<std::size_t>(FForm->Ok->Index())].Default);
+    EXPECT_FALSE(view.Desc.Controls[static_cast<std::size_t>(FForm->Other->Index())].Default);
+    EXPECT_EQ(view.DefaultLook, FForm->Other->Index()) << "the first focus is on Other";
+    const struct
+    {
+        TControl* Focus;
+        TButton* LooksDefault;
+    } focus[] = {{FForm->Edit, FForm->Ok}, {FForm->Ok, FForm->Ok}, {FForm->Other, FForm->Other}};
+    for (const auto& f : focus) {
+        SCOPED_TRACE(f.Focus->Index());
+        f.Focus->SetFocus();
+        EXPECT_EQ(view.DefaultLook, f.LooksDefault->Index());
+    }
+    FForm->Hide();
+    EXPECT_EQ(view.DefaultLook, FForm->Ok->Index());
+
+    FForm->Ok->Default = false;
+    FForm->Edit->SetFocus();
+    FForm->Show();
+    EXPECT_EQ(view.DefaultLook, -1) << "no button looks default with the focus off the buttons and none default";
 }
 
 TEST_F(FormsTest, ErrorsInHandlersGoToTheErrorReport)
@@ -181,12 +247,26 @@ TEST_F(FormsTest, ConfirmationDialog)
             EXPECT_NE(dialog->Find("question?"), -1);
             EXPECT_LT(dialog->Find("OK"), dialog->Find("ｷｬﾝｾﾙ"));
             EXPECT_EQ(dialog->Focused, dialog->Find("OK"));
+            EXPECT_EQ(dialog->DefaultLook, dialog->Find("OK"));
             EXPECT_EQ(dialog->Bounds.Left, (1280 - dialog->Bounds.Width) / 2);
         });
         c.Answer(FUser);
         EXPECT_EQ(MessageDlg("question?", TMsgDlgType::mtConfirmation, mbOK | mbCancel, 0), c.Result);
     }
     FApplication.Terminate();
+    EXPECT_EQ(MessageDlg("question?", TMsgDlgType::mtConfirmation, mbOK | mbCancel, 0), mrCancel);
+}
+
+TEST_F(FormsTest, InTheConfirmationAFocusedCancelLooksDefaultAndTakesEnter)
+{
+    FUser.Key(TKey::Tab)
+        .Check([this] {
+            TFakeFormView* dialog = FPlatform.FakeForms.Visible("確認");
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->Focused, dialog->Find("ｷｬﾝｾﾙ"));
+            EXPECT_EQ(dialog->DefaultLook, dialog->Find("ｷｬﾝｾﾙ"));
+        })
+        .Key(TKey::Enter);
     EXPECT_EQ(MessageDlg("question?", TMsgDlgType::mtConfirmation, mbOK | mbCancel, 0), mrCancel);
 }
 

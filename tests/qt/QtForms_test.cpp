@@ -75,7 +75,8 @@ TEST_F(QtFormsTest, DrawsEachControlOfTheDescription)
     EXPECT_EQ(panel->frameShadow(), QFrame::Sunken);
     EXPECT_EQ(view.Control(KInPanel)->parentWidget(), panel);
     EXPECT_FALSE(qobject_cast<QLabel*>(view.Control(KPicture))->pixmap().isNull());
-    EXPECT_EQ(view.Control(KPicture + 1), nullptr);
+    EXPECT_FALSE(qobject_cast<QPushButton*>(view.Control(KCancel))->isDefault());
+    EXPECT_EQ(view.Control(KCancel + 1), nullptr);
     // Only controls that take the focus from the keyboard take it at all.
     EXPECT_EQ(view.Control(KPrompt)->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(view.Control(KEdit)->focusPolicy(), Qt::StrongFocus);
@@ -115,7 +116,7 @@ TEST_F(QtFormsTest, EveryWayOfTypingTheFormsKeysIsReported)
         const char* Reported;
     } keys[] = {
         {Qt::Key_Enter, Qt::KeypadModifier, "key 1 Enter"},
-        {Qt::Key_Backtab, Qt::NoModifier, "key 1 ShiftTab"},
+        {Qt::Key_Backtab, Qt::NoModifier, "key 1 Shift+Tab"},
     };
     TShownForm form(FForms);
     for (const auto& k : keys) {

@@ -52,16 +52,15 @@ public:
         QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, row.center());
         static_cast<void>(ProcessEventsUntil([items] { return !items->isVisible(); }));
     }
-    void Press(IFormView& view, int control, TKey key) override
+    void Press(IFormView& view, int control, TKey key, TShiftState shift) override
     {
-        struct
-        {
-            Qt::Key Key;
-            Qt::KeyboardModifiers Modifiers;
-        } const keys[] = {
-            {Qt::Key_Return, {}}, {Qt::Key_Escape, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}};
-        const auto& pressed = keys[static_cast<int>(key)];
-        QTest::keyClick(Qt(view).Control(control), pressed.Key, pressed.Modifiers);
+        Qt::KeyboardModifiers modifiers;
+        modifiers.setFlag(Qt::ShiftModifier, (shift & ssShift) != 0);
+        modifiers.setFlag(Qt::ControlModifier, (shift & ssCtrl) != 0);
+        modifiers.setFlag(Qt::AltModifier, (shift & ssAlt) != 0);
+        // As X and Wayland deliver it: Shift+Tab is Backtab.
+        const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape, (shift & ssShift) != 0 ? Qt::Key_Backtab : Qt::Key_Tab};
+        QTest::keyClick(Qt(view).Control(control), keys[static_cast<int>(key)], modifiers);
     }
     void CloseBox(IFormView& view) override { Qt(view).Window()->close(); }
 
@@ -98,6 +97,11 @@ public:
             if (Qt(view).Control(i) == focus)
                 return i;
         return -1;
+    }
+    bool LooksDefault(IFormView& view, int control) override
+    {
+        const auto* button = qobject_cast<const QPushButton*>(Qt(view).Control(control));
+        return button != nullptr && button->isDefault();
     }
     bool Owned(IFormView& view) override
     {

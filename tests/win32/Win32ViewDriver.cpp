@@ -53,17 +53,21 @@ public:
             ::SendMessageW(list, WM_KEYDOWN, current < item ? VK_DOWN : VK_UP, 0);
         }
     }
-    void Press(IFormView& view, int control, TKey key) override
+    void Press(IFormView& view, int control, TKey key, TShiftState shift) override
     {
-        static const WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB, VK_TAB};
-        // As the keyboard driver queues it, with Shift held for Shift+Tab.
+        static const WPARAM keys[] = {VK_RETURN, VK_ESCAPE, VK_TAB};
+        // As the keyboard driver queues it, with the modifiers held; with Alt a key is a system key.
         BYTE state[256] = {};
-        state[VK_SHIFT] = key == TKey::ShiftTab ? 0x80 : 0;
+        state[VK_SHIFT] = (shift & ssShift) != 0 ? 0x80 : 0;
+        state[VK_CONTROL] = (shift & ssCtrl) != 0 ? 0x80 : 0;
+        state[VK_MENU] = (shift & ssAlt) != 0 ? 0x80 : 0;
         ::SetKeyboardState(state);
-        ::PostMessageW(Handle(view, control), WM_KEYDOWN, keys[static_cast<int>(key)], 1);
+        const bool alt = (shift & ssAlt) != 0;
+        ::PostMessageW(Handle(view, control), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, keys[static_cast<int>(key)],
+                       alt ? (1 | (1 << 29)) : 1);
         DispatchWaitingMessages();
-        state[VK_SHIFT] = 0;
-        ::SetKeyboardState(state);
+        BYTE released[256] = {};
+        ::SetKeyboardState(released);
     }
     void CloseBox(IFormView& view) override { ::SendMessageW(Win32(view).Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
@@ -96,6 +100,11 @@ public:
             if (Win32(view).ControlHandle(i) == focus)
                 return i;
         return -1;
+    }
+    bool LooksDefault(IFormView& view, int control) override
+    {
+        const auto style = static_cast<DWORD>(::GetWindowLongPtrW(Handle(view, control), GWL_STYLE));
+        return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     }
     bool Owned(IFormView& view) override
     {
