@@ -74,6 +74,8 @@ public:
     TWin32ClipFile(std::wstring path, HANDLE file) : FPath(std::move(path)), FFile(file) {}
     TWin32ClipFile(const TWin32ClipFile&) = delete;
     TWin32ClipFile& operator=(const TWin32ClipFile&) = delete;
+    TWin32ClipFile(TWin32ClipFile&&) = delete;
+    TWin32ClipFile& operator=(TWin32ClipFile&&) = delete;
     ~TWin32ClipFile() override
     {
         FFile.Reset();
