@@ -1,7 +1,7 @@
 #pragma once
 
+#include "classlib/DateTime.h"
 #include "platform/Clipboard.h"
-#include "platform/DateTime.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 

@@ -1,9 +1,9 @@
 #include "app/Program.h"
 
 #include "app/txtQuillbox.h"
+#include "classlib/Application.h"
 #include "dialogs/filename.h"
 #include "dialogs/versioninfo.h"
-#include "platform/Application.h"
 #include "settings/settei.h"
 
 namespace quillbox {

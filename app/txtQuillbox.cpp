@@ -1,10 +1,10 @@
 #include "app/txtQuillbox.h"
 
-#include "components/FormLoader.h"
+#include "classlib/Application.h"
+#include "classlib/Dialogs.h"
+#include "classlib/FormLoader.h"
 #include "dialogs/filename.h"
 #include "dialogs/versioninfo.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "resources/Icons.h"
 #include "settings/settei.h"

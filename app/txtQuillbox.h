@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/CaptureQueue.h"
+#include "classlib/Forms.h"
+#include "classlib/Menus.h"
 #include "components/TrayIcon.h"
 #include "components/VxClipDetector.h"
-#include "platform/Forms.h"
-#include "platform/Menus.h"
 
 #include <memory>
 #include <string>

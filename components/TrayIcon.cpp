@@ -1,6 +1,6 @@
 #include "components/TrayIcon.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 #include "platform/Platform.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Classes.h"
-#include "platform/Graphics.h"
-#include "platform/Menus.h"
+#include "classlib/Classes.h"
+#include "classlib/Graphics.h"
+#include "classlib/Menus.h"
 #include "platform/Shell.h"
 
 #include <string>

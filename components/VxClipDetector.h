@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Classes.h"
+#include "classlib/Classes.h"
 #include "platform/Messages.h"
 
 // A member of the clipboard viewer chain that fires OnClipChange for every clipboard change. It

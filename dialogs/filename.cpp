@@ -1,6 +1,6 @@
 #include "dialogs/filename.h"
 
-#include "components/FormLoader.h"
+#include "classlib/FormLoader.h"
 #include "resources/Icons.h"
 
 TForm3* Form3 = nullptr;

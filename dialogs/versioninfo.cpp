@@ -1,6 +1,6 @@
 #include "dialogs/versioninfo.h"
 
-#include "components/FormLoader.h"
+#include "classlib/FormLoader.h"
 #include "resources/Icons.h"
 
 TAboutBox* AboutBox = nullptr;

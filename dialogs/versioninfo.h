@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Forms.h"
+#include "classlib/Forms.h"
 
 // The version information window; everything about it is in its resource.
 class TAboutBox : public TForm

@@ -1,6 +1,6 @@
 // The date formatter over any pattern and any calendar date: no fault, and a quoted text is copied
 // as it is.
-#include "platform/DateTime.h"
+#include "classlib/DateTime.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // date directory also holds a file named as each line of the input is, so that an empty name, which
 // numbers the clip, has to find the smallest free number among any names.
 #include "app/ClipSaving.h"
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Classes.h"
+#include "classlib/Classes.h"
 
 #include <cstdint>
 #include <exception>

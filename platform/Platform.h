@@ -1,11 +1,11 @@
 #pragma once
 
+#include "classlib/DateTime.h"
+#include "classlib/Graphics.h"
+#include "classlib/Menus.h"
 #include "platform/Clipboard.h"
-#include "platform/DateTime.h"
 #include "platform/FileSystem.h"
 #include "platform/FormView.h"
-#include "platform/Graphics.h"
-#include "platform/Menus.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"

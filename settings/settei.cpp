@@ -1,6 +1,6 @@
 #include "settings/settei.h"
 
-#include "components/FormLoader.h"
+#include "classlib/FormLoader.h"
 #include "platform/Platform.h"
 #include "settings/RegIniFile.h"
 #include "settings/SettingsSchema.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Forms.h"
+#include "classlib/Forms.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "platform/posix/ErrnoMap.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 #include "platform/Registry.h"
 
 #include <cerrno>

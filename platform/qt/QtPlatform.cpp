@@ -1,7 +1,7 @@
 #include "platform/qt/QtPlatform.h"
 
-#include "platform/qt/WaylandClipboard.h"
-#include "platform/qt/XcbClipboard.h"
+#include "platform/qt/wayland/WaylandClipboard.h"
+#include "platform/qt/x11/XcbClipboard.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -4,13 +4,13 @@
 #include "platform/posix/FileRegistry.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/qt/QtClock.h"
-#include "platform/qt/QtForms.h"
-#include "platform/qt/QtIcons.h"
-#include "platform/qt/QtMenus.h"
 #include "platform/qt/QtOwnCopies.h"
 #include "platform/qt/QtSessionEnd.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindows.h"
+#include "platform/qt/forms/QtForms.h"
+#include "platform/qt/forms/QtIcons.h"
+#include "platform/qt/forms/QtMenus.h"
 
 #include <memory>
 

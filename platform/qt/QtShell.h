@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Shell.h"
-#include "platform/qt/QtIcons.h"
+#include "platform/qt/forms/QtIcons.h"
 
 #include <map>
 #include <memory>

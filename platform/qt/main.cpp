@@ -2,9 +2,9 @@
 #include "platform/Platform.h"
 #include "platform/posix/ClipsDirectory.h"
 #include "platform/qt/QtCommandLine.h"
-#include "platform/qt/QtIcons.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/WaylandDataControl.h"
+#include "platform/qt/forms/QtIcons.h"
+#include "platform/qt/wayland/WaylandDataControl.h"
 #include "resources/Icons.h"
 
 #include <QApplication>

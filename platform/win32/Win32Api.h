@@ -3,7 +3,7 @@
 // The Windows API as this layer includes it. The seam's headers come first: they declare constants
 // named as the Windows messages and shell flags (wm::WM_CLOSE, nim::NIM_ADD), which <windows.h>
 // then defines as macros, and which could not be declared after it.
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"

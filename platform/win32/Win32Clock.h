@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DateTime.h"
+#include "classlib/DateTime.h"
 
 namespace quillbox::win32 {
 

@@ -1,6 +1,6 @@
 #include "platform/win32/Win32FileSystem.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Handles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Graphics.h"
+#include "classlib/Graphics.h"
 
 #include "platform/win32/Win32Api.h"
 

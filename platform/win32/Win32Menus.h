@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Menus.h"
+#include "classlib/Menus.h"
 
 #include "platform/win32/Win32Api.h"
 

@@ -1,6 +1,6 @@
 #include "app/CaptureQueue.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 
 #include <filesystem>
 

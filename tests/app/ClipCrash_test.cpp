@@ -3,7 +3,7 @@
 // its new text whole, and no temporary counts as a clip or outlives that next save.
 #include "app/ClipSaving.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 
 #include "CaptureFixture.h"
 #include "fake/CrashFileSystem.h"

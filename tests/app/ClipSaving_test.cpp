@@ -1,6 +1,6 @@
 #include "app/ClipSaving.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 
 #include "CaptureFixture.h"
 

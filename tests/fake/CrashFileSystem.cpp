@@ -1,6 +1,6 @@
 #include "fake/CrashFileSystem.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 
 #include <algorithm>
 #include <utility>

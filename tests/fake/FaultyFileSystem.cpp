@@ -1,6 +1,6 @@
 #include "fake/FaultyFileSystem.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 
 #include <utility>
 

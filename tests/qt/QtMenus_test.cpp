@@ -1,6 +1,6 @@
 // Popup menus: the index chosen, access letters, dismissal.
 
-#include "platform/qt/QtMenus.h"
+#include "platform/qt/forms/QtMenus.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // record's callback message.
 
 #include "QtTestSupport.h"
-#include "platform/qt/QtIcons.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtWindows.h"
+#include "platform/qt/forms/QtIcons.h"
 #include "resources/Icons.h"
 
 #include <gtest/gtest.h>

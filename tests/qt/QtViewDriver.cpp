@@ -3,8 +3,8 @@
 #include "QtWait.h"
 #include "contract/FormViewContract.h"
 
-#include "platform/qt/QtFormView.h"
-#include "platform/qt/QtForms.h"
+#include "platform/qt/forms/QtFormView.h"
+#include "platform/qt/forms/QtForms.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

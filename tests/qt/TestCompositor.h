@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/WaylandDataControl.h"
+#include "platform/qt/wayland/WaylandDataControl.h"
 
 #include <cstdint>
 #include <deque>

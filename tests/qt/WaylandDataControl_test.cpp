@@ -4,7 +4,7 @@
 
 #include "QtWait.h"
 #include "TestCompositor.h"
-#include "platform/qt/WaylandClipboard.h"
+#include "platform/qt/wayland/WaylandClipboard.h"
 
 #include <gtest/gtest.h>
 

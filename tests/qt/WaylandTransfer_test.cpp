@@ -2,7 +2,7 @@
 // trickles or closes as scripted: which type is asked for, the password manager's marker, and the
 // bounds on a source that never finishes. No compositor is needed.
 
-#include "platform/qt/WaylandTransfer.h"
+#include "platform/qt/wayland/WaylandTransfer.h"
 
 #include <gtest/gtest.h>
 

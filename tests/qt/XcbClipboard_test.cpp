@@ -10,7 +10,7 @@
 
 #include "QtWait.h"
 #include "TestSelectionOwner.h"
-#include "platform/qt/XcbClipboard.h"
+#include "platform/qt/x11/XcbClipboard.h"
 
 #include <gtest/gtest.h>
 

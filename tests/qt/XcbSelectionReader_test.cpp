@@ -2,7 +2,7 @@
 // hang or die. Needs an X server (run under Xvfb).
 
 #include "TestSelectionOwner.h"
-#include "platform/qt/XcbSelectionReader.h"
+#include "platform/qt/x11/XcbSelectionReader.h"
 
 #include <gtest/gtest.h>
 

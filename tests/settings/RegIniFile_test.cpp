@@ -1,6 +1,6 @@
 #include "settings/RegIniFile.h"
 
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 
 #include "fake/FakeRegistry.h"
 

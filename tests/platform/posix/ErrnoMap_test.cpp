@@ -1,4 +1,4 @@
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 #include "platform/posix/ErrnoMap.h"
 #include "platform/posix/PosixFileSystem.h"
 

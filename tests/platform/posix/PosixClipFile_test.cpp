@@ -1,6 +1,6 @@
 // A clip's way to its name on a real directory: a full disk met halfway, a file system without
 // RENAME_NOREPLACE, and temporaries left by a crash beside those of live writers.
-#include "platform/Exceptions.h"
+#include "classlib/Exceptions.h"
 #include "platform/posix/PosixFileSystem.h"
 
 #include "fake/TempDir.h"
