@@ -24,11 +24,20 @@ TNotifyEvent Method(const TMethodTable& methods, const std::string& name)
     return method;
 }
 
+// A component is loading from the moment it is made, before any of its properties is read, until Loaded.
+template <class TMade>
+TMade* Loading(TMade* component)
+{
+    component->BeginLoading();
+    return component;
+}
+
 TControl* MakeControl(TForm& form, const TComponentResource& res, const TMethodTable& methods)
 {
     TControl* control = TControl::Create(&form, res.Control.Kind);
     if (control == nullptr)
         throw EResourceError("form resource has a control of no known kind: " + res.Name);
+    Loading(control);
     control->Assign(res.Control);
     // A button's roles are the resource's alone: the view draws none of them.
     if (auto* button = dynamic_cast<TButton*>(control)) {
@@ -76,10 +85,10 @@ void LoadFormResource(TForm& form, const TFormResource& res, const TMethodTable&
             made = MakeControl(form, c, methods);
             break;
         case TResourceKind::PopupMenu:
-            made = new TPopupMenu(&form);
+            made = Loading(new TPopupMenu(&form));
             break;
         case TResourceKind::MenuItem: {
-            auto* item = new TMenuItem(&form);
+            auto* item = Loading(new TMenuItem(&form));
             item->Caption = c.Caption;
             item->OnClick = Method(methods, c.OnClick);
             FindAs<TPopupMenu>(form, c.Parent)->Items.push_back(item);
@@ -87,23 +96,20 @@ void LoadFormResource(TForm& form, const TFormResource& res, const TMethodTable&
             break;
         }
         case TResourceKind::TrayIcon: {
-            auto* tray = new TTrayIcon(&form);
-            tray->BeginLoading();
+            auto* tray = Loading(new TTrayIcon(&form));
             tray->Icon()->LoadFromImage(std::string(c.Picture));
             tray->SetTipHelp(c.TipHelp);
             made = tray;
             break;
         }
         case TResourceKind::ClipDetector: {
-            auto* detector = new TVxClipDetector(&form);
-            detector->BeginLoading();
+            auto* detector = Loading(new TVxClipDetector(&form));
             detector->SetOnClipChange(Method(methods, c.OnClipChange));
             made = detector;
             break;
         }
         }
         made->SetName(c.Name);
-        made->BeginLoading();
         if (auto* control = dynamic_cast<TControl*>(made))
             ApplyControl(*control, c, form, methods);
         loading.push_back(made);

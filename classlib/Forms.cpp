@@ -96,7 +96,6 @@ quillbox::TFormDesc TForm::Describe() const
     desc.StayOnTop = FormStyle == TFormStyle::fsStayOnTop;
     desc.Font = Font;
     desc.Icon = Icon;
-    desc.Owned = true;
     for (const TControl* control : FControls)
         desc.Controls.push_back(control->Describe());
     return desc;

@@ -87,8 +87,6 @@ struct TFormDesc
     bool StayOnTop = false;
     TFontDesc Font;
     std::string Icon; // the window's icon: the bytes of an .ico file; empty for the application's
-    // Owned by the application's hidden window: no taskbar button of its own, and kept above it.
-    bool Owned = false;
     std::vector<TControlDesc> Controls;
 };
 
@@ -177,6 +175,8 @@ public:
     IForms& operator=(const IForms&) = delete;
     virtual ~IForms() = default;
 
+    // The view of a form, hidden. Every form's window is owned by the application's hidden window: no
+    // taskbar button of its own, and kept above it.
     virtual std::unique_ptr<IFormView> CreateView(const TFormDesc& desc, IFormEvents& events) = 0;
 
     // The screen's size in design pixels.

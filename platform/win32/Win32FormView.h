@@ -20,7 +20,7 @@ namespace quillbox::win32 {
 class TWin32FormView final : public IFormView
 {
 public:
-    // Makes the window and its controls, hidden. An owned form is owned by `owner`, the application's
+    // Makes the window and its controls, hidden. Every form is owned by `owner`, the application's
     // window, so that it has no taskbar button of its own.
     TWin32FormView(HINSTANCE instance, HWND owner, const TFormDesc& desc, IFormEvents& events);
     TWin32FormView(const TWin32FormView&) = delete;

@@ -129,7 +129,6 @@ TEST_F(FormLoaderTest, AControlReachesTheViewAsTheResourceStatesIt)
     form->Show();
     TFakeFormView* view = FPlatform.FakeForms.Visible("設定");
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->Desc.Owned);
     const TControlDesc& list = view->Desc.Controls[0];
     EXPECT_EQ(list.Items, (std::vector<std::string>{"980304", "980304(水)"}));
     EXPECT_EQ(list.ItemHeight, 15);

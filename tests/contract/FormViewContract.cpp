@@ -31,7 +31,6 @@ TFormDesc SampleForm()
     form.Caption = "ﾌｧｲﾙ名を付ける";
     form.Bounds = {262, 217, 300, 260};
     form.Font = font;
-    form.Owned = true;
     form.Controls.push_back(control(TControlKind::Label, {8, 8, 57, 15}, "ﾌｧｲﾙ名；"));
     form.Controls.push_back(control(TControlKind::Edit, {24, 24, 217, 23}));
     form.Controls.push_back(control(TControlKind::Button, {40, 56, 193, 25}, "OK"));
@@ -267,15 +266,7 @@ const TCase KCases[] = {
      }},
     {"AListsItemsAreAsTallAsDescribed",
      [](TRun& r) { EXPECT_NEAR(r.Driver.ItemHeight(*r.View, KList), 15, r.Driver.Tolerance()); }},
-    {"AnOwnedFormIsOwnedByTheApplicationsWindow",
-     [](TRun& r) {
-         EXPECT_TRUE(r.Driver.Owned(*r.View));
-         TFormDesc unowned = SampleForm();
-         unowned.Owned = false;
-         TFormEventLog events;
-         const std::unique_ptr<IFormView> view = r.Driver.Forms().CreateView(unowned, events);
-         EXPECT_FALSE(r.Driver.Owned(*view));
-     }},
+    {"AFormIsOwnedByTheApplicationsWindow", [](TRun& r) { EXPECT_TRUE(r.Driver.Owned(*r.View)); }},
     {"AFormShownAgainAtOnceTakesTheFocus",
      [](TRun& r) {
          // As the name prompt is for a copy made while it was open: the window system has not yet

@@ -32,7 +32,6 @@ TFormDesc Form(bool clientSize = false)
     desc.Caption = "ﾌｧｲﾙ名を付ける";
     desc.Bounds = {120, 120, 300, 240};
     desc.ClientSize = clientSize;
-    desc.Owned = true;
     desc.Font = {"ＭＳ Ｐゴシック", 15, false, false, 0};
     desc.Controls.push_back(Control(TControlKind::Label, {8, 8, 57, 15}, "ﾌｧｲﾙ名；"));
     desc.Controls.push_back(Control(TControlKind::Edit, {24, 24, 217, 23}, "初め"));

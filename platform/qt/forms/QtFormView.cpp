@@ -48,11 +48,12 @@ private:
 TQtFormView::TQtFormView(TQtForms& forms, const TFormDesc& desc, IFormEvents& events)
     : FForms(forms), FEvents(events), FDesc(desc), FScale(forms.Scale()), FWindow(std::make_unique<TQtFormWindow>(this))
 {
-    // An owned window is of the dialog type: only a dialog gets WM_TRANSIENT_FOR from Qt on X11.
-    Qt::WindowFlags flags = desc.Owned ? Qt::Dialog : Qt::Window;
+    // Every form is owned by the application's window, and so of the dialog type: only a dialog gets
+    // WM_TRANSIENT_FOR from Qt on X11.
+    Qt::WindowFlags flags = Qt::Dialog;
     if (desc.Border == TBorderStyle::Dialog)
-        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    else if (desc.Owned)
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    else
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     if (desc.StayOnTop)
@@ -63,11 +64,9 @@ TQtFormView::TQtFormView(TQtForms& forms, const TFormDesc& desc, IFormEvents& ev
     FWindow->setFont(FontFor(desc.Font, FScale));
     for (std::size_t i = 0; i < desc.Controls.size(); ++i)
         FControls.push_back(Build(desc.Controls[i], static_cast<int>(i)));
-    if (desc.Owned) {
-        FWindow->winId();
-        if (QWindow* handle = FWindow->windowHandle())
-            handle->setTransientParent(FForms.OwnerWindow());
-    }
+    FWindow->winId();
+    if (QWindow* handle = FWindow->windowHandle())
+        handle->setTransientParent(FForms.OwnerWindow());
     SetBounds(desc.Bounds);
 }
 
