@@ -8,7 +8,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 linux=$1
 windows=$2
 jobs=${JOBS:-2}
-sources="$source_dir/(app|settings|dialogs|components|platform)/.*\.cpp$"
+sources="$source_dir/(app|settings|dialogs|components|classlib|platform)/.*\.cpp$"
 
 # The number of sources a build's compilation database names: none means the wrong tree, not a clean one.
 count() {
