@@ -62,22 +62,16 @@ std::wstring TextOf(HWND wnd)
     return text;
 }
 
-std::wstring ClassOf(HWND wnd)
-{
-    wchar_t name[256] = {};
-    ::GetClassNameW(wnd, name, 256);
-    return name;
-}
+using quillbox::e2e::ClassOf;
 
 HWND WaitForWindow(const wchar_t* className, const wchar_t* caption)
 {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const HWND wnd = ::FindWindowW(className, caption);
-        if (wnd != nullptr && ::IsWindowVisible(wnd))
-            return wnd;
-        ::Sleep(50);
-    }
-    return nullptr;
+    HWND wnd = nullptr;
+    const auto shown = [&] {
+        wnd = ::FindWindowW(className, caption);
+        return wnd != nullptr && ::IsWindowVisible(wnd);
+    };
+    return quillbox::e2e::WaitUntil(shown, std::chrono::seconds(10)) == 0 ? wnd : nullptr;
 }
 
 void Put(UINT format, const void* data, std::size_t size)

@@ -1,18 +1,17 @@
 #include "E2eWaits.h"
 
-#include <windows.h>
-
-#include <chrono>
-#include <functional>
-#include <string>
-
 namespace quillbox::e2e {
 
-namespace {
-
-int WaitUntil(const std::function<bool()>& condition)
+std::wstring ClassOf(HWND wnd)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    wchar_t name[256] = {};
+    ::GetClassNameW(wnd, name, 256);
+    return name;
+}
+
+int WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return 1;
@@ -21,12 +20,7 @@ int WaitUntil(const std::function<bool()>& condition)
     return 0;
 }
 
-std::wstring ClassName(HWND wnd)
-{
-    wchar_t name[256] = {};
-    ::GetClassNameW(wnd, name, 256);
-    return name;
-}
+namespace {
 
 GUITHREADINFO ThreadInfoOf(HWND wnd)
 {
@@ -39,7 +33,7 @@ GUITHREADINFO ThreadInfoOf(HWND wnd)
 
 BOOL CALLBACK FindShownList(HWND wnd, LPARAM found)
 {
-    if (::IsWindowVisible(wnd) && ClassName(wnd) == L"ComboLBox") {
+    if (::IsWindowVisible(wnd) && ClassOf(wnd) == L"ComboLBox") {
         *reinterpret_cast<bool*>(found) = true;
         return FALSE;
     }
@@ -83,7 +77,7 @@ int WaitForViewerClass(const wchar_t* className)
 {
     return WaitUntil([className] {
         const HWND head = ::GetClipboardViewer();
-        return head != nullptr && ClassName(head) == className;
+        return head != nullptr && ClassOf(head) == className;
     });
 }
 
