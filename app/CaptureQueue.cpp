@@ -7,8 +7,24 @@
 
 namespace quillbox {
 
-TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows, TReportError reportError)
-    : FServices(services), FWindows(windows), FNameRequest(services.NameRequest), FReportError(std::move(reportError))
+namespace {
+
+// Thrown through a capture whose clip the session end has named.
+struct TAbandoned
+{
+};
+
+void ReportToStderr(const std::exception& error)
+{
+    std::fprintf(stderr, "quillbox: %s\n", error.what());
+}
+
+} // namespace
+
+TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows, IClipWriter& writer,
+                             TReportError reportError)
+    : FServices(services), FWindows(windows), FWriter(writer), FNameRequest(services.NameRequest),
+      FReportError(std::move(reportError)), FAlive(std::make_shared<TCaptureQueue*>(this))
 {
     FServices.NameRequest = [this] {
         ThrowIfAbandoned();
@@ -27,21 +43,8 @@ TCaptureQueue::TCaptureQueue(const TCaptureServices& services, IWindows& windows
         FReportError(error);
         ThrowIfAbandoned();
     };
-    // Between the slices of a large text the loop takes further copies; they wait behind this clip. Its
-    // temporary has no name yet, so a session end met here saves the clip afresh, in its turn.
-    FServices.Yield = [this] {
-        ThrowIfAbandoned();
-        if (FEnded)
-            return;
-        {
-            ++FWriteDepth;
-            const TScopeExit leave([this]() noexcept { --FWriteDepth; });
-            FWindows.ProcessMessages();
-        }
-        ThrowIfAbandoned();
-    };
     FServices.KnownNumbers = &FKnownNumbers;
-    // Without a window of its own the queue saves each clip inside its notification instead.
+    // Without a window of its own the queue begins each clip inside its notification instead.
     FWnd = FWindows.AllocateHWnd(TWndMethod::Of<&TCaptureQueue::WndProc>(this));
 }
 
@@ -50,15 +53,6 @@ TCaptureQueue::~TCaptureQueue()
     if (FWnd != 0)
         FWindows.DeallocateHWnd(FWnd);
 }
-
-namespace {
-
-// Thrown through a capture whose clip the session end has saved.
-struct TAbandoned
-{
-};
-
-} // namespace
 
 void TCaptureQueue::ClipChange()
 {
@@ -86,7 +80,13 @@ void TCaptureQueue::Resume()
 void TCaptureQueue::Flush()
 {
     FHeld = false;
-    DrainPending();
+    for (;;) {
+        DrainPending();
+        if (FWriting.empty())
+            return;
+        // Each write delivered names its clip and begins the next one waiting.
+        FWriter.Finish(IClipWriter::TClock::time_point::max());
+    }
 }
 
 void TCaptureQueue::WndProc(TMessage& message)
@@ -116,14 +116,34 @@ void TCaptureQueue::ThrowIfAbandoned() const
         throw TAbandoned{};
 }
 
-void TCaptureQueue::Save(const TPending& pending)
+void TCaptureQueue::DrainPending()
 {
-    FInProgress.push_back({&pending, false});
-    try {
-        if (pending.Error)
+    // A drain may run nested inside the confirmation or the error report of a clip an outer drain is
+    // naming; both take from the front, so the order holds.
+    while (!FPending.empty() && !PromptShowing() && FWriting.empty() && !FHeld && !FEnded) {
+        TPending pending = std::move(FPending.front());
+        FPending.pop_front();
+        Begin(std::move(pending));
+    }
+}
+
+void TCaptureQueue::Begin(TPending pending)
+{
+    if (pending.Error) {
+        try {
             std::rethrow_exception(pending.Error);
-        SaveClip(FServices, pending.Clip);
+        } catch (const std::exception& e) {
+            FReportError(e);
+        }
+        return;
+    }
+    TClipTarget target;
+    FInProgress.push_back({&pending.Clip, nullptr, nullptr, false});
+    try {
+        target = PrepareClip(FServices, pending.Clip);
     } catch (const TAbandoned&) {
+        FInProgress.pop_back();
+        return;
     } catch (const std::exception& e) {
         // Reported once the clip is no longer in progress: the session may end while the box shows.
         FInProgress.pop_back();
@@ -131,46 +151,103 @@ void TCaptureQueue::Save(const TPending& pending)
         return;
     }
     FInProgress.pop_back();
+    StartWrite(std::move(pending.Clip), std::move(target));
+}
+
+void TCaptureQueue::StartWrite(TClip clip, TClipTarget target)
+{
+    std::string text = std::move(clip.Text);
+    auto writing = std::make_shared<TWriting>(TWriting{std::move(clip), std::move(target), nullptr});
+    FWriting.push_back(writing);
+    FWriter.Start(writing->Target.Directory, std::move(text),
+                  [alive = std::weak_ptr<TCaptureQueue*>(FAlive), writing](TWrittenClip written) {
+                      if (const auto queue = alive.lock())
+                          (*queue)->Written(writing, std::move(written));
+                  });
+}
+
+void TCaptureQueue::Written(const std::shared_ptr<TWriting>& writing, TWrittenClip written)
+{
+    if (FEnded) {
+        writing->Result = std::make_unique<TWrittenClip>(std::move(written));
+        return;
+    }
+    // Writes are delivered in the order they were started.
+    FWriting.pop_front();
+    FInProgress.push_back({&writing->Clip, &writing->Target, &written, false});
+    try {
+        NameClip(FServices, writing->Target, written);
+        FInProgress.pop_back();
+    } catch (const TAbandoned&) {
+        FInProgress.pop_back();
+    } catch (const std::exception& e) {
+        FInProgress.pop_back();
+        FReportError(e);
+    }
+    DrainPending();
 }
 
 void TCaptureQueue::EndSession()
 {
+    if (FEnded)
+        return;
     FEnded = true;
-    // Numbered, with no prompt, no confirmation and no slices: nothing here may wait for the user or
-    // run a loop.
-    TCaptureServices services = FServices;
-    services.Yield = nullptr;
-    auto saveNow = [&services](TClip clip) {
+    const auto deadline = IClipWriter::TClock::now() + KEndSessionBound;
+    // Every clip not yet named, oldest first: those waiting for the user (outermost first), those being
+    // written, those queued. The first are older than the second: a clip begins only while none is written.
+    struct TLast
+    {
+        TClipTarget Target;
+        TWrittenClip* Written; // in hand, or the writer's result, once it is in
+        std::shared_ptr<TWriting> Writing;
+    };
+    std::vector<TLast> last;
+    auto startNow = [&](TClip clip) {
+        // Numbered: no one is there to be asked a name.
         clip.FNumber = 0;
         try {
-            SaveClip(services, clip);
+            TClipTarget target = PrepareClip(FServices, clip);
+            StartWrite(std::move(clip), std::move(target));
+            last.push_back({{}, nullptr, FWriting.back()});
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quillbox: %s\n", e.what());
+            ReportToStderr(e);
         }
     };
+    const std::deque<std::shared_ptr<TWriting>> underWay = FWriting;
     for (TInProgress& saving : FInProgress) {
-        if (saving.Pending->Error)
-            continue;
-        saveNow(saving.Pending->Clip);
         saving.Abandoned = true;
+        if (saving.Written != nullptr)
+            last.push_back({*saving.Target, saving.Written, nullptr});
+        else
+            startNow(*saving.Clip);
     }
-    while (!FPending.empty()) {
-        TPending pending = std::move(FPending.front());
-        FPending.pop_front();
+    // Those begun above are written after the writes under way, but named before them.
+    for (const auto& writing : underWay)
+        last.push_back({{}, nullptr, writing});
+    for (TPending& pending : FPending)
         if (!pending.Error)
-            saveNow(std::move(pending.Clip));
-    }
-}
+            startNow(std::move(pending.Clip));
+    FPending.clear();
 
-void TCaptureQueue::DrainPending()
-{
-    // A drain may run nested inside the confirmation or the error report of a clip an outer drain is
-    // saving; both take from the front, so the order holds.
-    while (!FPending.empty() && !PromptShowing() && FWriteDepth == 0 && !FHeld) {
-        const TPending pending = std::move(FPending.front());
-        FPending.pop_front();
-        Save(pending);
+    if (!FWriter.Finish(deadline))
+        std::fprintf(stderr, "quillbox: the disk did not take every clip within %lld s of the session's end\n",
+                     static_cast<long long>(KEndSessionBound.count()));
+    for (TLast& clip : last) {
+        TWrittenClip* written = clip.Written;
+        const TClipTarget* target = &clip.Target;
+        if (clip.Writing != nullptr) {
+            written = clip.Writing->Result.get();
+            target = &clip.Writing->Target;
+        }
+        if (written == nullptr)
+            continue;
+        try {
+            NameClipNow(FServices, *target, *written);
+        } catch (const std::exception& e) {
+            ReportToStderr(e);
+        }
     }
+    FWriting.clear();
 }
 
 } // namespace quillbox

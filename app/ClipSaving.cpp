@@ -91,24 +91,6 @@ unsigned long long NameNumbered(IFileSystem& files, IClipFile& file, const std::
     }
 }
 
-// `text` written to a temporary in `directory` and brought to the disk, ready to take a name.
-std::unique_ptr<IClipFile> Written(const TCaptureServices& services, std::string_view text,
-                                   const std::string& directory)
-{
-    auto file = services.Files.CreateClipFile(directory);
-    for (std::size_t at = 0;;) {
-        const std::string_view slice = text.substr(at, KWriteSlice);
-        file->Write(slice);
-        at += slice.size();
-        if (at >= text.size())
-            break;
-        if (services.Yield)
-            services.Yield();
-    }
-    file->Flush();
-    return file;
-}
-
 enum class TTypedName { AskAgain, New, Overwrite };
 
 // What a typed name's path asks for; the overwrite confirmation when it is taken.
@@ -122,22 +104,20 @@ TTypedName ChooseTyped(const TCaptureServices& services, const std::string& path
     return TTypedName::New;
 }
 
-// The name is asked for before the text is written, so that no temporary is held while the prompt waits
-// for the user (a session may end meanwhile, and the process with it).
-void SaveTyped(const TCaptureServices& services, std::string_view text, const std::string& directory,
-               const std::vector<std::string>& listed)
+// Asks the name until one can be used: a typed one (confirmed when taken), or none for a number. A name
+// the file system will not take (too long, a missing directory, a read-only file) must not cost the
+// clip: the user hears why and gives another name, or none for a number.
+void AskName(const TCaptureServices& services, TClipTarget& target)
 {
-    const std::string prefix = directory + services.Files.PathDelimiter();
+    const std::string prefix = target.Directory + services.Files.PathDelimiter();
     for (;;) {
         const std::string name = services.NameRequest();
         if (name.empty()) {
-            NameNumbered(services.Files, *Written(services, text, directory), directory, TakenNumbers(listed));
+            target.Typed.clear();
+            target.Overwrite = false;
             return;
         }
         const std::string path = prefix + name + ".txt";
-        // A name the file system will not take (too long, a missing directory, a read-only file) must not
-        // cost the clip: the user hears why and gives another name, or none for a number. A failure to
-        // write the text ends the capture.
         TTypedName choice = TTypedName::AskAgain;
         try {
             choice = ChooseTyped(services, path);
@@ -146,31 +126,74 @@ void SaveTyped(const TCaptureServices& services, std::string_view text, const st
                 throw;
             services.ReportError(error);
         }
-        if (choice == TTypedName::AskAgain)
-            continue;
-        const auto file = Written(services, text, directory);
-        try {
-            // Taken by another process since it was tested: the user decides, as for a name taken when typed.
-            if (choice == TTypedName::New && !NameNew(services.Files, *file, path))
-                choice = services.ConfirmOverwrite(KOverwriteQuestion) ? TTypedName::Overwrite : TTypedName::AskAgain;
-            if (choice == TTypedName::Overwrite)
-                file->Replace(path);
-            if (choice != TTypedName::AskAgain)
-                return;
-        } catch (const EInOutError& error) {
-            if (!services.ReportError)
-                throw;
-            services.ReportError(error);
+        if (choice != TTypedName::AskAgain) {
+            target.Typed = path;
+            target.Overwrite = choice == TTypedName::Overwrite;
+            return;
         }
     }
 }
 
-// Temporaries that a crash left in `directory`: each save clears those of the directory it saves in.
+// Temporaries that a crash left in `directory`: each listing clears those of the directory it lists.
 void RemoveStaleTemporaries(IFileSystem& files, const std::string& directory, const std::vector<std::string>& listed)
 {
     for (const std::string& name : listed)
         if (IsClipTemporaryName(name))
             files.RemoveStaleTemporary((directory + files.PathDelimiter()).append(name));
+}
+
+// Names `file` with the smallest free number of `directory`. The numbers known from the clip before are
+// used while nothing but this clip's own temporary changed the directory since: its stamp before the
+// temporary was made is the one left by the last naming, and after it is still the one now. Otherwise the
+// directory is listed, which also clears temporaries a crash left there.
+void NameNumberedClip(const TCaptureServices& services, const std::string& directory, TWrittenClip& written)
+{
+    IFileSystem& files = services.Files;
+    TKnownNumbers* const known = services.KnownNumbers;
+    std::vector<unsigned long long> taken;
+    if (known != nullptr && known->Directory == directory && known->Stamp != 0 && known->Stamp == written.StampBefore &&
+        written.StampAfter != 0 && files.DirectoryStamp(directory) == written.StampAfter) {
+        taken = std::move(known->Taken);
+    } else {
+        const std::vector<std::string> listed = files.FileNames(directory);
+        RemoveStaleTemporaries(files, directory, listed);
+        taken = TakenNumbers(listed);
+    }
+    if (known != nullptr)
+        *known = {};
+    const unsigned long long n = NameNumbered(files, *written.File, directory, taken);
+    if (known != nullptr) {
+        taken.insert(std::upper_bound(taken.begin(), taken.end(), n), n);
+        *known = {directory, files.DirectoryStamp(directory), std::move(taken)};
+    }
+}
+
+// Names the file with the target's typed name; false when the user, asked again, chose to give another
+// name (the target then holds it) or none.
+bool NameTypedClip(const TCaptureServices& services, TClipTarget& target, IClipFile& file)
+{
+    try {
+        // Taken by another process since it was tested: the user decides, as for a name taken when typed.
+        if (!target.Overwrite && !NameNew(services.Files, file, target.Typed)) {
+            if (!services.ConfirmOverwrite(KOverwriteQuestion))
+                return false;
+            target.Overwrite = true;
+        }
+        if (target.Overwrite)
+            file.Replace(target.Typed);
+        return true;
+    } catch (const EInOutError& error) {
+        if (!services.ReportError)
+            throw;
+        services.ReportError(error);
+        return false;
+    }
+}
+
+void RaiseIfFailed(const TWrittenClip& written)
+{
+    if (written.Error)
+        std::rethrow_exception(written.Error);
 }
 
 } // namespace
@@ -200,9 +223,8 @@ void SaveClip(const TCaptureServices& services, std::string text)
     SaveClip(services, TakeClip(services, std::move(text)));
 }
 
-void SaveClip(const TCaptureServices& services, const TClip& clip)
+TClipTarget PrepareClip(const TCaptureServices& services, const TClip& clip)
 {
-    const std::string& text = clip.Text;
     const std::string directory = DateDirectoryName(clip.DNumber, clip.Time);
     if (!services.Files.DirectoryExists(directory)) {
         try {
@@ -213,30 +235,51 @@ void SaveClip(const TCaptureServices& services, const TClip& clip)
                 throw;
         }
     }
+    TClipTarget target{services.Files.CurrentDirectory() + services.Files.PathDelimiter() + directory, {}, false};
+    // Any style but the typed names numbers the clip: nothing is ever written to a bare ".txt". The name
+    // is asked for before the text is written, so that no temporary is held while the prompt waits.
+    if (clip.FNumber == 1) {
+        // Numbered clips clear what a crash left when they list the directory; typed ones here.
+        RemoveStaleTemporaries(services.Files, target.Directory, services.Files.FileNames(target.Directory));
+        AskName(services, target);
+    }
+    return target;
+}
 
-    const std::string path = services.Files.CurrentDirectory() + services.Files.PathDelimiter() + directory;
-    TKnownNumbers* const known = services.KnownNumbers;
-    // The bytes are on the disk before a name is given, so that a name only ever shows a whole clip.
-    // Any style but the typed names numbers the clip: nothing is ever written to a bare ".txt".
-    if (clip.FNumber != 1 && known != nullptr && known->Directory == path && known->Stamp != 0 &&
-        known->Stamp == services.Files.DirectoryStamp(path)) {
-        const unsigned long long n = NameNumbered(services.Files, *Written(services, text, path), path, known->Taken);
-        known->Taken.insert(std::upper_bound(known->Taken.begin(), known->Taken.end(), n), n);
-        known->Stamp = services.Files.DirectoryStamp(path);
-        return;
+void NameClip(const TCaptureServices& services, TClipTarget& target, TWrittenClip& written)
+{
+    RaiseIfFailed(written);
+    while (!target.Typed.empty()) {
+        if (NameTypedClip(services, target, *written.File))
+            return;
+        AskName(services, target);
     }
-    if (known != nullptr)
-        known->Stamp = 0;
-    const std::vector<std::string> listed = services.Files.FileNames(path);
-    RemoveStaleTemporaries(services.Files, path, listed);
-    if (clip.FNumber == 1)
-        return SaveTyped(services, text, path, listed);
-    std::vector<unsigned long long> taken = TakenNumbers(listed);
-    const unsigned long long n = NameNumbered(services.Files, *Written(services, text, path), path, taken);
-    if (known != nullptr) {
-        taken.insert(std::upper_bound(taken.begin(), taken.end(), n), n);
-        *known = {path, services.Files.DirectoryStamp(path), std::move(taken)};
+    NameNumberedClip(services, target.Directory, written);
+}
+
+void NameClipNow(const TCaptureServices& services, const TClipTarget& target, TWrittenClip& written)
+{
+    RaiseIfFailed(written);
+    if (!target.Typed.empty()) {
+        try {
+            if (target.Overwrite) {
+                written.File->Replace(target.Typed);
+                return;
+            }
+            if (NameNew(services.Files, *written.File, target.Typed))
+                return;
+        } catch (const EInOutError&) {
+            // No one can be asked for another name now: the clip takes a number rather than being lost.
+        }
     }
+    NameNumberedClip(services, target.Directory, written);
+}
+
+void SaveClip(const TCaptureServices& services, const TClip& clip)
+{
+    TClipTarget target = PrepareClip(services, clip);
+    TWrittenClip written = WriteClip(services.Files, target.Directory, clip.Text);
+    NameClip(services, target, written);
 }
 
 } // namespace quillbox

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classlib/DateTime.h"
+#include "platform/ClipWriter.h"
 #include "platform/Clipboard.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -19,12 +20,12 @@ inline constexpr const char* KOverwriteQuestion = "既に同じﾌｧｲﾙ名�
 
 // What a capture works with. NameRequest shows the file-name prompt modally and gives the text typed;
 // ConfirmOverwrite asks the overwrite confirmation with the message given and tells whether the user
-// chose OK. Only file naming style 1 calls them. Yield, when set, is called between the slices of a
-// large text, so that the program can take further copies while it writes. ReportError, when set,
+// chose OK. Only file naming style 1 calls them. ReportError, when set,
 // shows the error of a typed name that cannot be used, after which the prompt asks again; without
 // it that error ends the capture.
+
 // The numbers a date directory's listing showed taken, with the directory's stamp after the last clip
-// saved there: while the stamp is unchanged nothing was made or removed in it since, and the next
+// saved there: while nothing but the next clip's own temporary changed the directory since, the next
 // numbered clip needs no listing, which costs a pass over every clip of the day. A number taken without
 // changing the stamp (within the file system's timestamp resolution) is still found by the existence
 // test of each number the cache leaves free, and by the naming's refusal of a taken name; a clip removed
@@ -44,7 +45,6 @@ struct TCaptureServices
     IFileSystem& Files;
     std::function<std::string()> NameRequest;
     std::function<bool(const std::string& message)> ConfirmOverwrite;
-    std::function<void()> Yield = {};
     std::function<void(const std::exception& error)> ReportError = {};
     // Kept from one numbered clip to the next when set.
     TKnownNumbers* KnownNumbers = nullptr;
@@ -60,8 +60,15 @@ struct TClip
     std::int32_t FNumber = 0;
 };
 
-// A text longer than this is written in slices of this size, with Yield called between them.
-inline constexpr std::size_t KWriteSlice = std::size_t{1} << 20;
+// Where a clip's file goes, decided before its bytes are written: its date directory (absolute), and
+// the typed name's path unless it is numbered. Overwrite: the user confirmed putting it in place of the
+// file of that name.
+struct TClipTarget
+{
+    std::string Directory;
+    std::string Typed;
+    bool Overwrite = false;
+};
 
 // The date directory name of directory naming style `dnumber` on `date`. A style outside 0 to 3
 // is taken as style 0, so every clip still gets a directory.
@@ -71,13 +78,29 @@ std::string DateDirectoryName(std::int32_t dnumber, const TLocalDateTime& date);
 // ERegistryException when a setting cannot be read.
 TClip TakeClip(const TCaptureServices& services, std::string text);
 
-// Saves `clip` as one new clip file: makes its date directory under the current directory when it is
-// missing, writes the bytes unchanged to a temporary there and brings them to the disk, then gives it
-// its name (the smallest free number, or a typed name with the overwrite confirmation when it is
-// taken) in one step. A name is never given over another file but an overwrite the user confirmed, so a
-// file another process made meanwhile is kept, and a name only ever holds a whole clip: a failure, or a
-// crash, leaves every name as it was. Raises the store's ERegistryException or EInOutError when a step
-// fails.
+// The first half of saving `clip`, before its bytes are written: makes its date directory under the
+// current directory when it is missing, and for file naming style 1 asks the name (the overwrite
+// confirmation when it is taken). Temporaries a crash left in the directory go. Raises EInOutError when
+// the directory cannot be made.
+TClipTarget PrepareClip(const TCaptureServices& services, const TClip& clip);
+
+// The second half: gives the written file its name, the smallest free number or the typed one, in one
+// step; a typed name taken since it was asked is confirmed again, and a name that cannot be used asks
+// for another (through ReportError), which `target` then holds. Raises the write's error, or EInOutError
+// when naming fails.
+void NameClip(const TCaptureServices& services, TClipTarget& target, TWrittenClip& written);
+
+// For the session's end, when no one can be asked: the file takes the typed name when it is free or its
+// overwrite was confirmed, else the next number. Raises the write's error, or EInOutError when even a
+// number cannot be given.
+void NameClipNow(const TCaptureServices& services, const TClipTarget& target, TWrittenClip& written);
+
+// Saves `clip` as one new clip file, on the calling thread: makes its date directory under the current directory when
+// it is missing, writes the bytes unchanged to a temporary there and brings them to the disk, then gives it its name
+// (the smallest free number, or a typed name with the overwrite confirmation when it is taken) in one step. A name is
+// never given over another file but an overwrite the user confirmed, so a file another process made meanwhile is kept,
+// and a name only ever holds a whole clip: a failure, or a crash, leaves every name as it was. Raises the store's
+// ERegistryException or EInOutError when a step fails.
 void SaveClip(const TCaptureServices& services, const TClip& clip);
 // TakeClip, then SaveClip.
 void SaveClip(const TCaptureServices& services, std::string text);

@@ -67,7 +67,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     FCaptures = std::make_unique<quillbox::TCaptureQueue>(
         quillbox::TCaptureServices{platform.Clipboard(), platform.Registry(), platform.Clock(), platform.Files(),
                                    &RequestName, &ConfirmOverwrite},
-        platform.Windows(), [](const std::exception& error) { Application->ShowException(error); });
+        platform.Windows(), platform.ClipWriter(),
+        [](const std::exception& error) { Application->ShowException(error); });
     // The detector joins while the resource is read, before the prompt exists: clips wait until then.
     FCaptures->Hold();
 

@@ -3,6 +3,7 @@
 #include "classlib/DateTime.h"
 #include "classlib/Graphics.h"
 #include "classlib/Menus.h"
+#include "platform/ClipWriter.h"
 #include "platform/Clipboard.h"
 #include "platform/FileSystem.h"
 #include "platform/FormView.h"
@@ -31,6 +32,8 @@ public:
     virtual IRegistry& Registry() = 0;
     virtual IClock& Clock() = 0;
     virtual IFileSystem& Files() = 0;
+    // Writes clips' bytes beside the GUI thread, over Files().
+    virtual IClipWriter& ClipWriter() = 0;
     virtual IForms& Forms() = 0;
 
     // The program's executable file name, without directories ("quillbox.exe", "quillbox").

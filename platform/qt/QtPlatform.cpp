@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QObject>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdio>
@@ -41,6 +42,11 @@ TQtPlatform::TQtPlatform()
           FForms.EndSession();
       })
 {
+    FClipWriterContext = std::make_unique<QObject>();
+    FClipWriter = std::make_unique<TThreadClipWriter>(FFiles, [this, context = FClipWriterContext.get()] {
+        QMetaObject::invokeMethod(
+            context, [this] { FClipWriter->Deliver(); }, Qt::QueuedConnection);
+    });
     std::unique_ptr<IClipboard> clipboard;
     // In a Wayland session the compositor may hand other programs' copies to XWayland only while an X11
     // window has the focus; data-control sees every copy without a window.
@@ -66,7 +72,10 @@ TQtPlatform::TQtPlatform()
     FClipboard = FWatchesClipboard ? std::move(clipboard) : std::make_unique<TNoClipboard>();
 }
 
-TQtPlatform::~TQtPlatform() = default;
+TQtPlatform::~TQtPlatform()
+{
+    FClipWriter.reset();
+}
 
 std::string TQtPlatform::ExecutableName()
 {

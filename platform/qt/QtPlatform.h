@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/ThreadClipWriter.h"
 #include "platform/posix/FileRegistry.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/qt/QtClock.h"
@@ -13,6 +14,8 @@
 #include "platform/qt/forms/QtMenus.h"
 
 #include <memory>
+
+class QObject;
 
 namespace quillbox::qt {
 
@@ -35,6 +38,7 @@ public:
     IRegistry& Registry() override { return FRegistry; }
     IClock& Clock() override { return FClock; }
     IFileSystem& Files() override { return FFiles; }
+    IClipWriter& ClipWriter() override { return *FClipWriter; }
     IForms& Forms() override { return FForms; }
     std::string ExecutableName() override;
 
@@ -54,6 +58,10 @@ private:
     TQtClock FClock;
     TQtForms FForms;
     posix::TPosixFileSystem FFiles;
+    // The writer's results are handed to the GUI thread as queued calls to this object, which goes
+    // after the writer.
+    std::unique_ptr<QObject> FClipWriterContext;
+    std::unique_ptr<TThreadClipWriter> FClipWriter;
     posix::TFileRegistry FRegistry;
     TQtOwnCopies FOwnCopies; // before the clipboard, which asks it
     std::unique_ptr<IClipboard> FClipboard;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/win32/Win32ClipWriter.h"
 #include "platform/win32/Win32Clipboard.h"
 #include "platform/win32/Win32Clock.h"
 #include "platform/win32/Win32FileSystem.h"
@@ -27,6 +28,7 @@ public:
     IRegistry& Registry() override { return FRegistry; }
     IClock& Clock() override { return FClock; }
     IFileSystem& Files() override { return FFiles; }
+    IClipWriter& ClipWriter() override { return FClipWriter; }
     IForms& Forms() override { return FForms; }
     std::string ExecutableName() override;
 
@@ -41,6 +43,7 @@ private:
     TWin32Registry FRegistry;
     TWin32Clock FClock;
     TWin32FileSystem FFiles;
+    TWin32ClipWriter FClipWriter{FWindows, FFiles};
     TWin32Forms FForms;
 };
 

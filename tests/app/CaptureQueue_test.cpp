@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "CaptureFixture.h"
+#include "fake/FakeClipWriter.h"
 #include "fake/FakeWindows.h"
 
 namespace quillbox::test {
@@ -21,7 +22,13 @@ protected:
     void Copy(const std::string& text)
     {
         Notify(text);
-        FWindows.ProcessMessages();
+        Settle();
+    }
+    // The loop runs until nothing waits: every clip that can be saved now is.
+    void Settle()
+    {
+        while (FWindows.DispatchOne()) {
+        }
     }
     // Only the notification: the loop has not run yet.
     void Notify(const std::string& text)
@@ -32,7 +39,9 @@ protected:
 
     std::vector<std::string> FReports;
     TFakeWindows FWindows;
-    TCaptureQueue FQueue{Services(), FWindows, [this](const std::exception& e) { FReports.push_back(e.what()); }};
+    TFakeClipWriter FWriter{FFiles, FWindows};
+    TCaptureQueue FQueue{Services(), FWindows, FWriter,
+                         [this](const std::exception& e) { FReports.push_back(e.what()); }};
 };
 
 TEST_F(CaptureQueueTest, ClipboardWithoutTextLeavesNoTrace)
@@ -223,7 +232,7 @@ TEST_F(CaptureQueueTest, TheNotificationReturnsBeforeTheClipIsSaved)
     EXPECT_EQ(FPrompts, 0);
     EXPECT_EQ(FQueue.Pending(), 1u);
     EXPECT_TRUE(List().empty());
-    FWindows.ProcessMessages();
+    Settle();
     EXPECT_EQ(FPrompts, 1);
     EXPECT_EQ(Clip("980304/named.txt"), "text");
     // The message it posted is spent: dispatching again saves nothing twice.
@@ -231,35 +240,36 @@ TEST_F(CaptureQueueTest, TheNotificationReturnsBeforeTheClipIsSaved)
     EXPECT_EQ(List("980304"), TNames{"named.txt"});
 }
 
-TEST_F(CaptureQueueTest, CopiesMadeWhileALargeTextIsWrittenAreSavedAfterItInOrder)
+// A disk that takes its time holds neither the loop nor a copy: the loop runs on while the bytes are
+// written, the copies made meanwhile are taken and wait, and nothing has a name before its bytes are on
+// the disk.
+TEST_F(CaptureQueueTest, WhileTheDiskHoldsAWriteTheLoopRunsOnAndCopiesWaitInOrder)
 {
-    const std::string large(3 * KWriteSlice + 17, 'L');
-    int copiesDuringWrite = 0;
-    // Another program copies each time the loop runs between two slices.
-    std::function<void()> copyDuringWrite = [&] {
-        if (copiesDuringWrite == 3)
-            return;
-        Notify("small " + std::to_string(++copiesDuringWrite));
-        FWindows.Post(copyDuringWrite);
-    };
-    Notify(large);
-    FWindows.Post(copyDuringWrite);
-    while (FWindows.Waiting() > 0)
-        FWindows.ProcessMessages();
-    EXPECT_EQ(copiesDuringWrite, 3);
-    EXPECT_EQ(List("980304"), (TNames{"1.txt", "2.txt", "3.txt", "4.txt"}));
-    EXPECT_EQ(Clip("980304/1.txt"), large);
-    EXPECT_EQ(Clip("980304/2.txt"), "small 1");
-    EXPECT_EQ(Clip("980304/4.txt"), "small 3");
-    EXPECT_EQ(FQueue.Pending(), 0u);
+    FWriter.Stalled = true;
+    Copy("first");
+    Copy("second");
+    Copy("third");
+    EXPECT_EQ(FQueue.Writing(), 1u);
+    EXPECT_EQ(FQueue.Pending(), 2u);
+    EXPECT_TRUE(List("980304").empty()) << "a clip was named before its bytes were on the disk";
+
+    FWriter.Stalled = false;
+    FWriter.Release();
+    Settle();
+    EXPECT_EQ(List("980304"), (TNames{"1.txt", "2.txt", "3.txt"}));
+    EXPECT_EQ(Clip("980304/1.txt"), "first");
+    EXPECT_EQ(Clip("980304/3.txt"), "third");
+    EXPECT_EQ(FQueue.Pending() + FQueue.Writing(), 0u);
 }
 
-TEST_F(CaptureQueueTest, WithoutAQueueEachClipIsSavedInItsNotification)
+TEST_F(CaptureQueueTest, WithoutAQueueEachClipIsBegunInItsNotification)
 {
     FWindows.RefusePosts = true;
     Notify("at once");
-    EXPECT_EQ(Clip("980304/1.txt"), "at once");
     EXPECT_EQ(FQueue.Pending(), 0u);
+    EXPECT_EQ(FQueue.Writing(), 1u);
+    Settle();
+    EXPECT_EQ(Clip("980304/1.txt"), "at once");
 }
 
 TEST_F(CaptureQueueTest, FlushSavesWhatTheEndedLoopLeftWaiting)
@@ -268,6 +278,8 @@ TEST_F(CaptureQueueTest, FlushSavesWhatTheEndedLoopLeftWaiting)
     Copy("first");
     Notify("second");
     EXPECT_EQ(FQueue.Pending(), 2u);
+    // No loop runs again: Flush waits for the disk itself.
+    FWriter.Stalled = true;
     FQueue.Flush();
     EXPECT_EQ(Clip("980304/1.txt"), "first");
     EXPECT_EQ(Clip("980304/2.txt"), "second");
@@ -301,21 +313,43 @@ TEST_F(CaptureQueueTest, SessionEndSavesEveryClipNotYetWrittenUnderANumberAndNot
     EXPECT_TRUE(FReports.empty());
 }
 
-// The session end saves the clip being written in its turn, before the ones behind it, rather than
-// leaving it to be finished once the session end has been answered.
-TEST_F(CaptureQueueTest, SessionEndSavesALargeClipBeingWrittenInItsTurn)
+// The session end waits for the clip being written, and names it in its turn, before the ones behind it;
+// a disk that does not finish in time leaves that clip absent, never partial.
+TEST_F(CaptureQueueTest, SessionEndNamesTheClipsBeingWrittenWhenTheDiskFinishesInTime)
 {
-    const std::string large(2 * KWriteSlice + 1, 'L');
-    Notify(large);
-    FWindows.Post([this] {
-        Notify("small");
-        FQueue.EndSession();
-    });
-    while (FWindows.Waiting() > 0)
-        FWindows.ProcessMessages();
-    EXPECT_EQ(Clip("980304/1.txt"), large);
-    EXPECT_EQ(Clip("980304/2.txt"), "small");
-    EXPECT_EQ(List("980304").size(), 2u);
+    const struct
+    {
+        const char* Name;
+        bool DiskFinishes;
+        TNames Files;
+    } cases[] = {
+        {"the disk finishes", true, {"1.txt", "2.txt"}},
+        {"the disk never finishes", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all("980304");
+        TFakeClipWriter writer{FFiles, FWindows};
+        TCaptureQueue queue{Services(), FWindows, writer,
+                            [this](const std::exception& e) { FReports.push_back(e.what()); }};
+        writer.Stalled = true;
+        writer.NeverFinishes = !c.DiskFinishes;
+        for (const char* text : {"being written", "queued"}) {
+            FClipboard.SetText(text);
+            queue.ClipChange();
+            Settle();
+        }
+        EXPECT_EQ(queue.Writing(), 1u);
+        queue.EndSession();
+        Settle();
+        EXPECT_EQ(writer.Finishes, 1);
+        EXPECT_EQ(List("980304"), c.Files) << "a clip was partial, or a temporary was left";
+        if (c.DiskFinishes) {
+            EXPECT_EQ(Clip("980304/1.txt"), "being written");
+            EXPECT_EQ(Clip("980304/2.txt"), "queued");
+        }
+    }
+    EXPECT_TRUE(FReports.empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/posix/PosixFileSystem.h"
 
+#include "fake/FakeClipWriter.h"
 #include "fake/FakeClipboard.h"
 #include "fake/FakeClock.h"
 #include "fake/FakeForms.h"
@@ -88,6 +89,7 @@ public:
     IRegistry& Registry() override { return FakeRegistry; }
     IClock& Clock() override { return FakeClock; }
     IFileSystem& Files() override { return RealFiles; }
+    IClipWriter& ClipWriter() override { return FakeClipWriter; }
     IForms& Forms() override { return FakeForms; }
     std::string ExecutableName() override { return Executable; }
 
@@ -99,6 +101,7 @@ public:
     TFakeRegistry FakeRegistry;
     TFakeClock FakeClock;
     posix::TPosixFileSystem RealFiles;
+    TFakeClipWriter FakeClipWriter{RealFiles, FakeWindows};
     TFakeForms FakeForms;
     std::string Executable = "quillbox.exe";
 
