@@ -272,7 +272,7 @@ class Bench:
         print("== Large clips: Quillbox saving them, against xclip -o > file (median of 3), same owner")
         print(f"  {'size':>8} {'quillbox ms':>12} {'xclip ms':>10} {'ratio':>6}"
               f" {'quillbox peak +MiB':>19} {'x size':>7} {'xclip peak +MiB':>16}")
-        sizes = [1, 10] if self.quick else [1, 10, 100]
+        sizes = [1, 10] if self.quick else [1, 10, 100, 1024]
         line = b"".join(bytes([33 + (i * 7) % 94]) for i in range(79)) + b"\n"
         # What xclip holds resident whatever it reads, so that both peaks count only what the clip adds.
         path = os.path.join(self.tmp, "small.txt")

@@ -42,5 +42,36 @@ def session_end(helper, helper_exe, quillbox, work, day_name):
         helper("copy-ansi", after.encode().hex())
         check(f"session end, {name}: the viewer after Quillbox still hears of changes (the chain is whole)",
               wait_for(lambda: "change " + after.encode().hex() + " " in open(log).read()))
+    session_end_during_a_large_write(helper, quillbox, work, day_name)
     helper("stop-viewer")
     exit_status(viewer)
+
+
+def session_end_during_a_large_write(helper, quillbox, work, day_name):
+    """The session ends while a 100 MB clip is being written: Quillbox answers WM_ENDSESSION only once
+    it is on the disk under its name, whole (the disk here takes far less than the 4 s it may wait).
+    Whether the end came while the clip's temporary was still there is printed: it depends on the
+    machine, the outcome must not."""
+    registry_set(r"HKCU\Software\Quillbox\File", "FNumber", "REG_SZ", "0")
+    base = os.path.join(work, "session-large")
+    os.makedirs(base)
+    day = os.path.join(base, day_name)
+    program = subprocess.Popen([WINE, quillbox], cwd=base)
+    wait_for(lambda: x_window("Wine System Tray"))
+    helper("viewer-is", "QuillboxHiddenWindow")
+    log = os.path.join(work, "session-large.log")
+    copied = helper("copies", log, "large", "0", "0", "100000000")
+    check("session end during a 100 MB write: the copy is made", copied.returncode == 0, copied.stderr)
+
+    def begun():
+        return os.path.isdir(day) and any(name.startswith(".quillbox-") or name == "1.txt"
+                                          for name in os.listdir(day))
+    wait_for(begun, poll=0.001)
+    writing = any(name.startswith(".quillbox-") for name in os.listdir(day))
+    run(WINE, "wineboot", "--end-session")
+    code = exit_status(program)
+    print(f"  (the session's end came {'while' if writing else 'after'} the clip was being written)")
+    check("session end during a 100 MB write: the program ends with exit code 0", code == 0, f"exit code {code}")
+    files = sorted(os.listdir(day))
+    check("session end during a 100 MB write: the clip is saved whole under its number, no temporary left",
+          files == ["1.txt"] and read(os.path.join(day, "1.txt")) == read(log + ".large"), str(files))
