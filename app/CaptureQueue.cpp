@@ -178,6 +178,7 @@ void TCaptureQueue::Written(const std::shared_ptr<TWriting>& writing, TWrittenCl
     try {
         NameClip(FServices, writing->Target, written);
         FInProgress.pop_back();
+        FWriter.SyncDirectory(writing->Target.Directory);
     } catch (const TAbandoned&) {
         FInProgress.pop_back();
     } catch (const std::exception& e) {
@@ -229,9 +230,12 @@ void TCaptureQueue::EndSession()
             startNow(std::move(pending.Clip));
     FPending.clear();
 
-    if (!FWriter.Finish(deadline))
+    const auto reportLate = [&] {
         std::fprintf(stderr, "quillbox: the disk did not take every clip within %lld s of the session's end\n",
                      static_cast<long long>(KEndSessionBound.count()));
+    };
+    if (!FWriter.Finish(deadline))
+        reportLate();
     for (TLast& clip : last) {
         TWrittenClip* written = clip.Written;
         const TClipTarget* target = &clip.Target;
@@ -243,11 +247,15 @@ void TCaptureQueue::EndSession()
             continue;
         try {
             NameClipNow(FServices, *target, *written);
+            FWriter.SyncDirectory(target->Directory);
         } catch (const std::exception& e) {
             ReportToStderr(e);
         }
     }
     FWriting.clear();
+    // The names reach the disk within what is left of the bound.
+    if (!FWriter.Finish(deadline))
+        reportLate();
 }
 
 } // namespace quillbox

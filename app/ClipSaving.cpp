@@ -280,6 +280,7 @@ void SaveClip(const TCaptureServices& services, const TClip& clip)
     TClipTarget target = PrepareClip(services, clip);
     TWrittenClip written = WriteClip(services.Files, target.Directory, clip.Text);
     NameClip(services, target, written);
+    services.Files.SyncDirectory(target.Directory);
 }
 
 } // namespace quillbox

@@ -46,6 +46,7 @@ public:
     {
         return std::make_unique<TFile>(FReal.CreateClipFile(directory));
     }
+    void SyncDirectory(const std::string& directory) override { FReal.SyncDirectory(directory); }
     void RemoveStaleTemporary(const std::string& path) override { FReal.RemoveStaleTemporary(path); }
 
 private:
@@ -106,9 +107,9 @@ int main()
             TCaptureServices services{clipboard, registry, clock, files, nullptr, nullptr};
             if (mode != TMode::Listed)
                 services.KnownNumbers = &known;
-            const int captures = mode == TMode::Listed && existing >= 100000 ? 20
+            const int captures = mode == TMode::Listed && existing >= 100000  ? 20
                                  : mode == TMode::Listed && existing >= 10000 ? 100
-                                                                               : 500;
+                                                                              : 500;
             std::vector<double> times;
             double total = 0;
             for (int i = 0; i < captures; ++i) {

@@ -94,6 +94,7 @@ public:
         return names;
     }
     std::uint64_t DirectoryStamp(const std::string&) override { return 0; }
+    void SyncDirectory(const std::string&) override {}
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
     void RemoveStaleTemporary(const std::string&) override {}
 

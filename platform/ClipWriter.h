@@ -49,6 +49,10 @@ public:
     // Queues the writing of `bytes` to a new temporary in `directory`, and returns at once.
     virtual void Start(std::string directory, std::string bytes, TDone done) = 0;
 
+    // Queues making the names given in `directory` survive a crash (IFileSystem::SyncDirectory), behind
+    // the writes started before; nothing comes back.
+    virtual void SyncDirectory(std::string directory) = 0;
+
     // For the end of the program or of the session, when no loop will run again: waits until every write
     // started has finished or `deadline` has passed (TClock::time_point::max() waits for all), then gives
     // each finished one to its `done`, in order, before it returns. Writes not finished by then are given

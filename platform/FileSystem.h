@@ -39,7 +39,8 @@ public:
     virtual void Flush() = 0;
 
     // Gives the file the name `path`, on the same volume, in one step, unless an entry of that name exists
-    // (a directory included): then false, and the file is still unnamed.
+    // (a directory included): then false, and the file is still unnamed. The name survives a crash once
+    // IFileSystem::SyncDirectory has been called for its directory.
     virtual bool NameAs(const std::string& path) = 0;
 
     // Puts the file in place of the file `path` in one step: a reader, or a crash, finds the old file or
@@ -86,6 +87,10 @@ public:
     // A value that changes whenever an entry of `directory` is made, removed or renamed (its modification
     // time, to the file system's resolution); 0 when it cannot be had, which is taken to match nothing.
     virtual std::uint64_t DirectoryStamp(const std::string& directory) = 0;
+
+    // Makes the names given in `directory` survive a crash (fsync of the directory; on Windows the naming
+    // writes through by itself). A clip is whole under its name whatever this gives, so it never raises.
+    virtual void SyncDirectory(const std::string& directory) = 0;
 
     // Makes a temporary for a clip's bytes in `directory`, where its name will be.
     virtual std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) = 0;

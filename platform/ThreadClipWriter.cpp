@@ -41,11 +41,14 @@ void TThreadClipWriter::Run(const std::shared_ptr<TShared>& shared, IFileSystem&
         shared->Writing = true;
         shared->DropCurrent = false;
         lock.unlock();
-        job.Result = WriteClip(files, job.Directory, job.Bytes);
+        if (job.Done)
+            job.Result = WriteClip(files, job.Directory, job.Bytes);
+        else
+            files.SyncDirectory(job.Directory);
         std::string().swap(job.Bytes); // a large text's memory goes as soon as it is on the disk
         lock.lock();
         shared->Writing = false;
-        if (shared->DropCurrent) {
+        if (shared->DropCurrent || !job.Done) {
             // Given up: the temporary goes with the job, outside the lock.
             lock.unlock();
             job = {};
@@ -68,6 +71,15 @@ void TThreadClipWriter::Start(std::string directory, std::string bytes, TDone do
     {
         const std::lock_guard lock(FShared->Lock);
         FShared->Waiting.push_back({std::move(directory), std::move(bytes), std::move(done), {}});
+    }
+    FShared->Changed.notify_all();
+}
+
+void TThreadClipWriter::SyncDirectory(std::string directory)
+{
+    {
+        const std::lock_guard lock(FShared->Lock);
+        FShared->Waiting.push_back({std::move(directory), {}, {}, {}});
     }
     FShared->Changed.notify_all();
 }

@@ -26,6 +26,7 @@ public:
     ~TThreadClipWriter() override;
 
     void Start(std::string directory, std::string bytes, TDone done) override;
+    void SyncDirectory(std::string directory) override;
     bool Finish(TClock::time_point deadline) override;
 
     // On the GUI thread: gives each finished write to its `done`, in order. A `done` that runs a nested
@@ -37,7 +38,7 @@ private:
     {
         std::string Directory;
         std::string Bytes;
-        TDone Done;
+        TDone Done; // none for a directory's sync
         TWrittenClip Result;
     };
     // Shared with the thread, which may outlive the writer.

@@ -26,24 +26,6 @@ int SystemRenameNoReplace(const char* from, const char* to)
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
-// The directory part of a path, for syncing the directory a name was given in.
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Makes a name given in the directory survive a crash. The clip is whole under its name whatever this
-// gives, so a failure is not reported: the name may only be lost with the crash it would have survived.
-void SyncDirectoryOf(const std::string& path)
-{
-    const TUniqueFd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0)
-        ::fsync(dir.Get());
-}
-
 int Flock(int fd, int operation)
 {
     int result = 0;
@@ -118,7 +100,6 @@ public:
             ::unlink(FPath.c_str());
         }
         FNamed = true;
-        SyncDirectoryOf(path);
         return true;
     }
 
@@ -140,7 +121,6 @@ public:
         if (::rename(FPath.c_str(), path.c_str()) != 0)
             RaiseInOutError(errno, TErrnoContext::Create);
         FNamed = true;
-        SyncDirectoryOf(path);
     }
 
 private:
@@ -262,6 +242,15 @@ std::unique_ptr<IClipFile> TPosixFileSystem::CreateClipFile(const std::string& d
             continue;
         return std::make_unique<TPosixClipFile>(FCalls, std::move(path), std::move(fd));
     }
+}
+
+// The clip is whole under its name whatever this gives, so a failure is not reported: the name may only
+// be lost with the crash it would have survived.
+void TPosixFileSystem::SyncDirectory(const std::string& directory)
+{
+    const TUniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        ::fsync(dir.Get());
 }
 
 void TPosixFileSystem::RemoveStaleTemporary(const std::string& path)

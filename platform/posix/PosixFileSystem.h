@@ -34,6 +34,7 @@ public:
     bool FileExists(const std::string& path) override;
     std::vector<std::string> FileNames(const std::string& directory) override;
     std::uint64_t DirectoryStamp(const std::string& directory) override;
+    void SyncDirectory(const std::string& directory) override;
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
     void RemoveStaleTemporary(const std::string& path) override;
 

@@ -37,6 +37,11 @@ void TWin32ClipWriter::Start(std::string directory, std::string bytes, TDone don
     FWriter->Start(std::move(directory), std::move(bytes), std::move(done));
 }
 
+void TWin32ClipWriter::SyncDirectory(std::string directory)
+{
+    FWriter->SyncDirectory(std::move(directory));
+}
+
 bool TWin32ClipWriter::Finish(TClock::time_point deadline)
 {
     return FWriter->Finish(deadline);

@@ -16,6 +16,7 @@ public:
     ~TWin32ClipWriter() override;
 
     void Start(std::string directory, std::string bytes, TDone done) override;
+    void SyncDirectory(std::string directory) override;
     bool Finish(TClock::time_point deadline) override;
 
 private:

@@ -26,6 +26,8 @@ public:
     bool FileExists(const std::string& path) override;
     std::vector<std::string> FileNames(const std::string& directory) override;
     std::uint64_t DirectoryStamp(const std::string& directory) override;
+    // Naming writes through (MOVEFILE_WRITE_THROUGH, ReplaceFileW), so there is nothing left to sync.
+    void SyncDirectory(const std::string&) override {}
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
     void RemoveStaleTemporary(const std::string& path) override;
 };

@@ -342,7 +342,7 @@ TEST_F(CaptureQueueTest, SessionEndNamesTheClipsBeingWrittenWhenTheDiskFinishesI
         EXPECT_EQ(queue.Writing(), 1u);
         queue.EndSession();
         Settle();
-        EXPECT_EQ(writer.Finishes, 1);
+        EXPECT_GT(writer.Finishes, 0) << "the session's end did not wait for the disk";
         EXPECT_EQ(List("980304"), c.Files) << "a clip was partial, or a temporary was left";
         if (c.DiskFinishes) {
             EXPECT_EQ(Clip("980304/1.txt"), "being written");

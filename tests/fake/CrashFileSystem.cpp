@@ -95,8 +95,6 @@ private:
         FOwner.FNames.erase(FPath);
         ++FOwner.FNameChanges;
         FNamed = true;
-        FOwner.Step();
-        FOwner.Sync();
     }
 
     TCrashFileSystem& FOwner;

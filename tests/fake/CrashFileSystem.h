@@ -21,7 +21,7 @@ struct TCrash
 // A file system in memory that models what a power loss keeps, as SQLite's crash-test VFS does. Every
 // change is a step, and at the armed step the machine crashes (TCrash) before making it. A file's bytes
 // reach the disk only when flushed; a name given, replaced or removed reaches it only when the directory
-// is synced, which naming does right after its rename, as the platforms do. Restart brings the machine
+// is synced (SyncDirectory), which saving does right after naming. Restart brings the machine
 // back in either of two worst cases: every unsynced name change lost, or every one kept while every
 // unflushed byte is lost. Directories are made durably at once. Paths are "/base/…"; relative ones are
 // taken against "/base".
@@ -64,6 +64,11 @@ public:
     // Counts every change of a name, in any directory.
     std::uint64_t DirectoryStamp(const std::string&) override { return FrozenStamps ? 1 : FNameChanges; }
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
+    void SyncDirectory(const std::string&) override
+    {
+        Step();
+        Sync();
+    }
     void RemoveStaleTemporary(const std::string& path) override;
 
 private:

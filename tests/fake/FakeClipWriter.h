@@ -19,6 +19,8 @@ public:
     TFakeClipWriter(IFileSystem& files, TFakeWindows& windows) : FFiles(files), FWindows(windows) {}
 
     void Start(std::string directory, std::string bytes, TDone done) override;
+    // Done at once: the test's file system models what it makes durable.
+    void SyncDirectory(std::string directory) override { FFiles.SyncDirectory(directory); }
     bool Finish(TClock::time_point deadline) override;
 
     // While set, writes wait, as on a disk that does not answer, until Release or Finish.

@@ -52,6 +52,7 @@ public:
     }
     std::uint64_t DirectoryStamp(const std::string& directory) override { return FReal.DirectoryStamp(directory); }
     std::unique_ptr<IClipFile> CreateClipFile(const std::string& directory) override;
+    void SyncDirectory(const std::string& directory) override { FReal.SyncDirectory(directory); }
     void RemoveStaleTemporary(const std::string& path) override { FReal.RemoveStaleTemporary(path); }
 
 private:
