@@ -105,6 +105,9 @@ class Directory:
         found = {}
         for parent, _, names in os.walk(self.path):
             for name in names:
+                # A clip's temporary, still being written: it takes its name only when whole.
+                if name.startswith(".quillbox-"):
+                    continue
                 path = os.path.join(parent, name)
                 try:
                     info = os.stat(path)

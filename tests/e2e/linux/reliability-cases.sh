@@ -84,9 +84,9 @@ case_disk_full() {
     rm -f "$case_dir/filler"
     close_error_box || { not_ok "[disk full] OK closes the error report"; return; }
     copy 'copied once there was room again'
-    wait_until 10 grep -rlx --null 'copied once there was room again' "$case_dir/$day" ||
+    wait_until 10 grep -rlx --exclude='.quillbox-*' --null 'copied once there was room again' "$case_dir/$day" ||
         { not_ok "[disk full] the copy after space is freed is saved"; return; }
-    saved=$(grep -rlx 'copied once there was room again' "$case_dir/$day" | xargs -n1 basename)
+    saved=$(grep -rlx --exclude='.quillbox-*' 'copied once there was room again' "$case_dir/$day" | xargs -n1 basename)
     [ "$(cat "$case_dir/$day/1.txt")" = 'written before the disk filled' ] ||
         { not_ok "[disk full] the earlier clip is still intact"; return; }
     stop_quillbox "$pid" || { not_ok "[disk full] the program ends cleanly on SIGTERM"; return; }

@@ -55,7 +55,7 @@ copy_and_wait() {
     /usr/bin/python3 "$here/copy_and_wait.py" "$tmp/copied" "$2"
 }
 copy() { printf '%s' "$1" | xclip -selection clipboard -i >/dev/null 2>&1; }
-file_count() { find "$1" -type f 2>/dev/null | wc -l; }
+file_count() { find "$1" -type f ! -name '.quillbox-*' 2>/dev/null | wc -l; }
 
 # --- The error report: a dialog window of class "quillbox".
 error_box() {
@@ -99,7 +99,7 @@ sequence_text() {
     printf '%s %d%s' "$1" "$2" "${dots// /.}"
 }
 # saved_exactly DIR TEXT COUNT: COUNT files or more under DIR hold exactly TEXT.
-saved_exactly() { [ "$(grep -rlxF -- "$2" "$1" 2>/dev/null | wc -l)" -ge "$3" ]; }
+saved_exactly() { [ "$(grep -rlxF --exclude='.quillbox-*' -- "$2" "$1" 2>/dev/null | wc -l)" -ge "$3" ]; }
 # settle DIR TEXT TIMES SECONDS: waits (up to SECONDS) until TEXT, the copy that stays on the clipboard,
 # is saved TIMES times under DIR, then until no file has been added for a second. Every earlier copy
 # has been taken by then, saved or not.
@@ -151,7 +151,7 @@ warm_up() {
     local text="warm-up $RANDOM"
     copy "$text"
     wait_until 20 saved_exactly "$1" "$text" "$2" || return 1
-    grep -rlxF --null -- "$text" "$1" | xargs -0 rm -f
+    grep -rlxF --exclude='.quillbox-*' --null -- "$text" "$1" | xargs -0 rm -f
 }
 
 # make_copies NAME LABEL COUNT GAP_MS PREFIX: the test owner makes COUNT copies at least GAP_MS apart
