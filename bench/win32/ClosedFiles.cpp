@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace quillbox::win32::bench {
@@ -91,6 +92,9 @@ std::optional<TClosedFile> TClosedFiles::Take(const std::wstring& name)
 {
     const auto slash = name.find(L'\\');
     if (slash == std::wstring::npos || name.find(L'\\', slash + 1) != std::wstring::npos || FHandled.count(name) != 0)
+        return std::nullopt;
+    // A clip's temporary: the clip is reported once it has its name, whole.
+    if (std::wstring_view(name).substr(slash + 1).starts_with(L".quillbox-"))
         return std::nullopt;
     const std::wstring path = FBase + L"\\" + name;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());

@@ -30,9 +30,9 @@ struct TClosedFile
 // after the watch began), each reported once with its content.
 //
 // How "closed" is seen: ReadDirectoryChangesW on the base directory and its subtree says when a file
-// appears; from then on the file is opened with no sharing in a tight loop. Quillbox keeps its handle
-// (GENERIC_WRITE) from creating the file until after its last byte, and wineserver checks the share
-// modes of every Wine process, so that open fails with ERROR_SHARING_VIOLATION until Quillbox has
+// appears (a clip takes its name by a rename, once whole); from then on the file is opened with no sharing in a tight
+// loop. Quillbox keeps its handle (GENERIC_WRITE) from creating the file until after its last byte, and wineserver
+// checks the share modes of every Wine process, so that open fails with ERROR_SHARING_VIOLATION until Quillbox has
 // closed the file. The time taken is that of the first open that succeeds: at most one open (about
 // 60 us under Wine 8.0) late, or, when the file is closed before the change is reported, as it mostly
 // is, late by the report's own delay (about 0.2 ms under Wine 8.0). The loop yields between tries so
