@@ -2,12 +2,13 @@
 """The Linux build measured through the X server in DISPLAY, a private one (run it by
 tests/e2e/linux/with-xvfb.sh):
 
-    x11_bench.py BUILD_DIR [--quick]
+    x11_bench.py BUILD_DIR [--quick] [latency|copies|large|idle ...]
 
 Prints the copy-to-file latency (idle, and beside a CPU hog), the copies saved out of 1,000 made back
 to back and 2 to 20 ms apart beside CopyQ's, large clips against `xclip -o > file`, and the idle cost
 and resident memory beside CopyQ's, started the same way on the same display. Every program runs in a
-fresh temporary directory with a fresh HOME. --quick runs each part briefly (to try the script).
+fresh temporary directory with a fresh HOME. --quick runs each part briefly (to try the script); parts
+named run alone.
 """
 
 import json
@@ -355,17 +356,21 @@ class Bench:
             self.stop(proc)
 
 
+PARTS = ("latency", "copies", "large", "idle")
+
+
 def main():
     args = [a for a in sys.argv[1:] if a != "--quick"]
-    if len(args) != 1 or not os.environ.get("DISPLAY"):
-        raise SystemExit("usage: with-xvfb.sh x11_bench.py BUILD_DIR [--quick]")
+    parts = [a for a in args[1:] if a in PARTS] or list(PARTS)
+    if not args or len(args) - 1 != len([a for a in args[1:] if a in PARTS]) or not os.environ.get("DISPLAY"):
+        raise SystemExit(f"usage: with-xvfb.sh x11_bench.py BUILD_DIR [--quick] [{'|'.join(PARTS)} ...]")
     bench = Bench(os.path.abspath(args[0]), "--quick" in sys.argv)
     try:
         bench.tray()
-        bench.capture_latency()
-        bench.copies_saved()
-        bench.large_clips()
-        bench.idle_cost()
+        for part, run in (("latency", bench.capture_latency), ("copies", bench.copies_saved),
+                          ("large", bench.large_clips), ("idle", bench.idle_cost)):
+            if part in parts:
+                run()
     finally:
         bench.close()
 

@@ -121,5 +121,29 @@ TEST_F(ProgramTest, AboutBoxIsModalAndRefusesASecondShowing)
     EXPECT_EQ(RunProgram(), 0);
 }
 
+// A disk that takes its time holds neither the menu nor the dialogs: while a clip's bytes wait for it, the
+// About box opens, a copy made meanwhile is taken, and both are named in order once the disk answers,
+// with the box still open.
+TEST_F(ProgramTest, WhileAClipWaitsForTheDiskTheMenuAndDialogsWork)
+{
+    FUser.Check([this] { FPlatform.FakeClipWriter.Stalled = true; });
+    FUser.Copy("on a slow disk");
+    FUser.PressTray().Choose(KAbout);
+    FUser.Copy("copied with the About box open");
+    FUser.Check([this] {
+        EXPECT_NE(Showing("Version Infomation"), nullptr);
+        EXPECT_FALSE(Exists("980304/1.txt")) << "named before its bytes were on the disk";
+        FPlatform.FakeClipWriter.Stalled = false;
+        FPlatform.FakeClipWriter.Release();
+    });
+    FUser.Check([this] {
+        EXPECT_NE(Showing("Version Infomation"), nullptr);
+        EXPECT_EQ(Clip("980304/1.txt"), "on a slow disk");
+        EXPECT_EQ(Clip("980304/2.txt"), "copied with the About box open");
+    });
+    FUser.CloseBox();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
 } // namespace
 } // namespace quillbox::test

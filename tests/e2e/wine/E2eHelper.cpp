@@ -11,6 +11,9 @@
 //                              (1), so that it does not hold up a copier, or read the text again (0)
 //   e2e_helper copy TEXT       put TEXT on the clipboard as Unicode text
 //   e2e_helper copy-ansi HEX   put the bytes HEX on the clipboard as CF_TEXT
+//   e2e_helper copy-owned HEX COUNT GAP_MS   put the bytes HEX on the clipboard as CF_TEXT COUNT times,
+//                              GAP_MS apart, each time opened for one window of class CLIPBRDWNDCLASS,
+//                              as a program using the OLE clipboard owns it
 //   e2e_helper copies LOG TAG GAP_MS COUNT [LARGE]
 //                              COUNT copies of CF_TEXT "TAG INDEX", each OpenClipboard tried no sooner
 //                              than GAP_MS after the last CloseClipboard (0: at once); with LARGE, copy
@@ -92,6 +95,33 @@ HGLOBAL Block(const void* data, std::size_t size)
     std::memcpy(::GlobalLock(memory), data, size);
     ::GlobalUnlock(memory);
     return memory;
+}
+
+// The same bytes copied `count` times by one owner window, `gapMs` apart.
+int PutOwned(const std::string& bytes, int count, int gapMs)
+{
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = ::DefWindowProcW;
+    kind.hInstance = ::GetModuleHandleW(nullptr);
+    kind.lpszClassName = L"CLIPBRDWNDCLASS";
+    ::RegisterClassW(&kind);
+    const HWND owner =
+        ::CreateWindowExW(0, kind.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
+    if (owner == nullptr)
+        return 1;
+    const std::string text = bytes + '\0';
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            ::Sleep(static_cast<DWORD>(gapMs));
+        int attempt = 0;
+        while (!::OpenClipboard(owner) && ++attempt < 100)
+            ::Sleep(20);
+        ::EmptyClipboard();
+        ::SetClipboardData(CF_TEXT, Block(text.data(), text.size()));
+        ::CloseClipboard();
+    }
+    ::DestroyWindow(owner);
+    return 0;
 }
 
 // Text and a password manager's marker, put on the clipboard in one change, as such programs do.
@@ -377,6 +407,8 @@ int wmain(int argc, wchar_t** argv)
         Put(CF_TEXT, bytes.data(), bytes.size());
         return 0;
     }
+    if (command == L"copy-owned" && argc > 4)
+        return PutOwned(FromHex(argument), std::stoi(argv[3]), std::stoi(argv[4]));
     if (command == L"copies" && argc > 5)
         return Copies(argument, argv[3], std::stoi(argv[4]), std::stoi(argv[5]), argc > 6 ? std::stoull(argv[6]) : 0);
     if (command == L"read")
@@ -397,7 +429,8 @@ int wmain(int argc, wchar_t** argv)
         return quillbox::e2e::WaitForViewerClass(argument);
     if (command == L"tray-post")
         return ::EnumWindows(&PostTrayPress, 0) ? 0 : 1;
-    std::fputs("usage: e2e_helper viewer|stop-viewer|viewer-quiet|copy|copy-ansi|copies|read|box|dump|menu|list|focus|"
+    std::fputs("usage: e2e_helper viewer|stop-viewer|viewer-quiet|copy|copy-ansi|copy-owned|copies|read|box|dump|menu|"
+               "list|focus|"
                "viewer-is|tray-post ...\n",
                stderr);
     return 2;

@@ -111,6 +111,15 @@ def main():
     check("a Unicode clip the code page cannot hold is saved as UTF-8 behind a byte-order mark",
           got == expected, repr(got))
 
+    # Programs that use the OLE clipboard own it through one hidden window per thread: the same text
+    # copied twice by one of them is two copies, never merged as Wine's bridge announcing one X11 copy
+    # twice is.
+    twice = "the same text, copied twice".encode("cp932")
+    helper("copy-owned", twice.hex(), "2", "300")
+    check("the same text copied twice 300 ms apart by a Windows program with its own owner window: two files",
+          wait_for(lambda: clip_names(day)[6:] == ["7.txt", "8.txt"])
+          and read(os.path.join(day, "7.txt")) == twice == read(os.path.join(day, "8.txt")), str(clip_names(day)))
+
     # The tray menu: 設定.
     press_tray_icon(helper)
     choose_from_menu(helper, ["Down", "Return"])
