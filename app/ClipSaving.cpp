@@ -70,15 +70,25 @@ std::vector<unsigned long long> TakenNumbers(const std::vector<std::string>& lis
 }
 
 // Names `file` with the smallest number whose file does not exist, and gives that number. `taken` names
-// the numbers surely taken (from a listing), so that a directory of thousands of clips costs one pass
-// instead of an existence test per number; each number it leaves free is still tested, and the naming
-// itself refuses a name another process took meanwhile, which sends the clip on to the next number.
+// the numbers surely taken (from a listing; sorted, each once), so that a directory of thousands of clips costs one
+// pass instead of an existence test per number; each number it leaves free is still tested, and the naming itself
+// refuses a name another process took meanwhile, which sends the clip on to the next number.
 unsigned long long NameNumbered(IFileSystem& files, IClipFile& file, const std::string& directory,
                                 const std::vector<unsigned long long>& taken)
 {
     const std::string prefix = directory + files.PathDelimiter();
-    auto next = taken.cbegin();
-    for (unsigned long long n = 1;; ++n) {
+    // While every number up to k is taken, the first k entries are 1 to k: the first gap is found by
+    // halving, so that a day of 100,000 clips costs no pass over their numbers.
+    std::size_t low = 0;
+    for (std::size_t high = taken.size(); low < high;) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (taken[middle] == middle + 1)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    auto next = taken.cbegin() + static_cast<std::ptrdiff_t>(low);
+    for (unsigned long long n = low + 1;; ++n) {
         while (next != taken.cend() && *next < n)
             ++next;
         if (next != taken.cend() && *next == n)

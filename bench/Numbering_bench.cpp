@@ -4,7 +4,8 @@
 //   - the same with the numbers kept between clips (listed again only when the directory changed);
 //   - the same without the flush, to show what bringing each clip to the disk costs;
 //   - the GUI thread's share alone, numbers kept: asking where the clip goes and naming it once its bytes
-//     are written, the writing and the flush being the writer thread's.
+//     are written, the writing and the flushes being the writer thread's.
+// With the numbers kept, the first clip (which lists the directory once) is not counted.
 #include "app/ClipSaving.h"
 #include "bench/LatencyReport.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -30,7 +31,7 @@ using TClock = std::chrono::steady_clock;
 
 using quillbox::bench::Percentile;
 
-// The real file system, its clip files never flushed.
+// The real file system, neither its clip files nor its directories ever flushed.
 class TUnflushedFiles final : public IFileSystem
 {
 public:
@@ -46,7 +47,7 @@ public:
     {
         return std::make_unique<TFile>(FReal.CreateClipFile(directory));
     }
-    void SyncDirectory(const std::string& directory) override { FReal.SyncDirectory(directory); }
+    void SyncDirectory(const std::string&) override {}
     void RemoveStaleTemporary(const std::string& path) override { FReal.RemoveStaleTemporary(path); }
 
 private:
@@ -110,6 +111,10 @@ int main()
             const int captures = mode == TMode::Listed && existing >= 100000  ? 20
                                  : mode == TMode::Listed && existing >= 10000 ? 100
                                                                               : 500;
+            // The first clip lists the directory, as the program's first clip of the day there does; the
+            // figures are those of the clips after it.
+            if (mode != TMode::Listed)
+                SaveClip(services, TakeClip(services, std::string(1024, 'x')));
             std::vector<double> times;
             double total = 0;
             for (int i = 0; i < captures; ++i) {
