@@ -10,7 +10,7 @@ LINUX_TEST_PACKAGES := xvfb xclip xdotool trayer x11-utils x11-xserver-utils dbu
     python3-gi sway wl-clipboard wtype xdg-user-dirs
 TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev clang-format clang-tidy clang libclang-rt-14-dev \
     $(LINUX_PACKAGES) $(LINUX_TEST_PACKAGES)
-SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.c' 2>/dev/null)
 # Every tool of the build dates what it makes by this (cmake/Reproducible.cmake): the last commit's time.
 SOURCE_DATE_EPOCH ?= $(shell scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
