@@ -6,11 +6,12 @@ JOBS ?= 2
 # compositor, tray hosts, clipboard tools.
 LINUX_PACKAGES := qt6-base-dev libxcb-xfixes0-dev pkg-config fonts-ipafont-gothic libwayland-dev libwayland-bin \
     qt6-wayland
+# gcc and libxcb-xtest0-dev: the crash-safety suite compiles its helpers (tests/e2e/linux/*.c) with cc.
 LINUX_TEST_PACKAGES := xvfb xclip xdotool trayer x11-utils x11-xserver-utils dbus-daemon dbus-bin python3-dbus \
-    python3-gi sway wl-clipboard wtype xdg-user-dirs
+    python3-gi sway wl-clipboard wtype xdg-user-dirs gcc libxcb-xtest0-dev
 TEST_PACKAGES := cmake ninja-build g++ make libgtest-dev clang-format clang-tidy clang libclang-rt-14-dev \
     $(LINUX_PACKAGES) $(LINUX_TEST_PACKAGES)
-SOURCES = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
+SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.c' 2>/dev/null)
 # Every tool of the build dates what it makes by this (cmake/Reproducible.cmake): the last commit's time.
 SOURCE_DATE_EPOCH ?= $(shell scripts/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
@@ -25,7 +26,8 @@ WINDOWS_CMAKE_FLAGS ?= -DQUILLBOX_TESTS=ON
 FUZZERS := StoredInteger RegFile DateFormat TypedName
 FUZZ_RUNS ?= 1000000
 
-.PHONY: windows windows-test windows-deps run test deps build-test build-fuzz fuzz fuzz-smoke bench soak format format-check
+.PHONY: windows windows-test windows-deps run test deps build-test build-release build-fuzz fuzz fuzz-smoke bench soak \
+    format format-check
 
 # Builds build/linux/quillbox and starts it in the current X11 session.
 run:
@@ -62,12 +64,20 @@ build-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLBOX_SANITIZE=ON -DQUILLBOX_WERROR=ON
 	cmake --build build/test -j $(JOBS)
 
+# The optimised build that the crash-safety suite kills and stalls, as users run it: the program and the
+# test owner only.
+build-release: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target quillbox quillbox_test_owner
+
 test: build-test format-check fuzz-smoke
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir build/test --output-on-failure -j $(JOBS)
 	tests/e2e/linux/run.sh build/test
 	tests/e2e/wayland/run.sh build/test
 	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/reliability.sh build/test quick
+	$(MAKE) --no-print-directory build-release
+	tests/e2e/linux/with-xvfb.sh tests/e2e/linux/crash-safety.sh build/release
 	$(MAKE) --no-print-directory windows-test
 	$(MAKE) --no-print-directory tidy
 	$(MAKE) --no-print-directory package-test

@@ -34,8 +34,11 @@ day() { date +%y%m%d; }
 
 # --- The program.
 # start_quillbox NAME DIR: starts Quillbox in DIR, its output in $tmp/NAME.log, and sets $started to
-# its pid once it runs (it says that there is no tray). False when it does not come up.
+# its pid once it runs (it says that there is no tray). False when it does not come up. The log is emptied
+# first: started again under the same NAME, the background shell may not have truncated it yet when the
+# wait below reads the last run's line.
 start_quillbox() {
+    : >"$tmp/$1.log"
     (cd "$2" && exec "$program") >"$tmp/$1.log" 2>&1 &
     started=$!
     pids+=("$started")
