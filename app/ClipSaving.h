@@ -18,12 +18,6 @@ namespace quillbox {
 // The message of the overwrite confirmation.
 inline constexpr const char* KOverwriteQuestion = "既に同じﾌｧｲﾙ名があります！上書きしますか？";
 
-// What a capture works with. NameRequest shows the file-name prompt modally and gives the text typed;
-// ConfirmOverwrite asks the overwrite confirmation with the message given and tells whether the user
-// chose OK. Only file naming style 1 calls them. ReportError, when set,
-// shows the error of a typed name that cannot be used, after which the prompt asks again; without
-// it that error ends the capture.
-
 // The numbers a date directory's listing showed taken, with the directory's stamp after the last clip
 // saved there: while nothing but the next clip's own temporary changed the directory since, the next
 // numbered clip needs no listing, which costs a pass over every clip of the day. A number taken without
@@ -34,9 +28,13 @@ struct TKnownNumbers
 {
     std::string Directory;
     std::uint64_t Stamp = 0;
-    std::vector<unsigned long long> Taken; // sorted
+    std::vector<unsigned long long> Taken; // sorted, each once
 };
 
+// What a capture works with. NameRequest shows the file-name prompt modally and gives the text typed;
+// ConfirmOverwrite asks the overwrite confirmation with the message given and tells whether the user
+// chose OK. Only file naming style 1 calls them. ReportError, when set, shows the error of a typed name
+// that cannot be used, after which the prompt asks again; without it that error ends the capture.
 struct TCaptureServices
 {
     IClipboard& Clipboard;
