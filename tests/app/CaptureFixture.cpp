@@ -1,6 +1,5 @@
 #include "CaptureFixture.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace quillbox::test {
@@ -12,11 +11,7 @@ bool CaptureTest::Exists(const std::string& relative) const
 
 std::vector<std::string> CaptureTest::List(const std::string& relative) const
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FDir.Path() + "/" + relative))
-        names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
-    std::sort(names.begin(), names.end());
-    return names;
+    return ListDirectory(FDir.Path() + "/" + relative);
 }
 
 } // namespace quillbox::test

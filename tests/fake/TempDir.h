@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quillbox::test {
 
@@ -24,5 +25,7 @@ private:
 // Whole-file helpers for assertions.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The entries of a directory, hidden ones included, sorted, directories marked with a trailing "/".
+std::vector<std::string> ListDirectory(const std::string& path);
 
 } // namespace quillbox::test

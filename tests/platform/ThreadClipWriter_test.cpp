@@ -7,9 +7,7 @@
 
 #include "fake/TempDir.h"
 
-#include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -75,14 +73,7 @@ protected:
         return GGate.Waiting > 0;
     }
 
-    std::vector<std::string> List() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(FDir.Path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> List() const { return test::ListDirectory(FDir.Path()); }
 
     // What the GUI thread's loop would do on each wake: deliver, here on the test's thread.
     void DeliverWoken(TThreadClipWriter& writer)

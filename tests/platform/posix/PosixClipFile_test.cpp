@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -41,14 +40,7 @@ class PosixClipFileTest : public ::testing::Test
 {
 protected:
     // The directory's entries, sorted, temporaries included.
-    std::vector<std::string> List() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(FDir.Path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> List() const { return test::ListDirectory(FDir.Path()); }
 
     // Writes `text` to a clip file and gives it `name`; the EInOutError code, or 0.
     int Save(TPosixFileSystem& files, const std::string& name, const std::string& text, bool replace)
