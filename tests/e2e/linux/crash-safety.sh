@@ -34,39 +34,9 @@ set -uo pipefail
 
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-program=$build/quillbox
-owner_program=$(find "$build" -name quillbox_test_owner -type f -perm -u+x | head -n1)
-[ -x "$program" ] && [ -n "$owner_program" ] || {
-    echo "crash-safety.sh: $build lacks quillbox or quillbox_test_owner" >&2
-    exit 2
-}
-
-tmp=$(mktemp -d)
-export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run
-unset XDG_CONFIG_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-# Only read by a Quillbox built with the sanitizers.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-pids=()
-mounts=()
-passed=0
-failed=0
-skipped=0
-cleanup() {
-    local pid mount
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    # The programs had their working directories there: unmounted only once they are gone.
-    for mount in "${mounts[@]}"; do umount "$mount" 2>/dev/null || umount -l "$mount"; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
 # shellcheck source=reliability-steps.sh
 . "$here/reliability-steps.sh"
+begin_suite crash-safety.sh "$build"
 # shellcheck source=crash-safety-cases.sh
 . "$here/crash-safety-cases.sh"
 

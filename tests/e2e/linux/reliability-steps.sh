@@ -1,8 +1,43 @@
 # shellcheck shell=bash
-# Sourced by reliability.sh: the steps its cases are made of. A check's report line; starting and ending
-# Quillbox and the test owners; copying; the error report; waiting for copies to be saved and sorting them
-# (clip_losses.py); file systems of their own (tmpfs). They use the suite's $tmp, $here, $program,
-# $owner_program, its counts, and the pids and mounts that its cleanup ends and unmounts.
+# Sourced by reliability.sh and crash-safety.sh: the steps their cases are made of. The suite's setup; a
+# check's report line; starting and ending Quillbox and the test owners; copying; the error report;
+# waiting for copies to be saved and sorting them (clip_losses.py); file systems of their own (tmpfs).
+# They use the suite's $tmp, $here, $program, $owner_program, its counts, and the pids and mounts that its
+# cleanup ends and unmounts.
+
+# begin_suite SCRIPT BUILD_DIR: finds the program and the test owner in BUILD_DIR (or exits 2), makes the
+# suite's $tmp with a fresh HOME, sets its counts, and ends what it started and removes $tmp at exit.
+begin_suite() {
+    program=$2/quillbox
+    owner_program=$(find "$2" -name quillbox_test_owner -type f -perm -u+x | head -n1)
+    [ -x "$program" ] && [ -n "$owner_program" ] || {
+        echo "$1: $2 lacks quillbox or quillbox_test_owner" >&2
+        exit 2
+    }
+    tmp=$(mktemp -d)
+    export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run
+    unset XDG_CONFIG_HOME
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+    # Only read by a Quillbox built with the sanitizers.
+    export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+    pids=()
+    mounts=()
+    passed=0
+    failed=0
+    skipped=0
+    trap cleanup EXIT
+}
+cleanup() {
+    local pid mount
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    # The programs had their working directories there: unmounted only once they are gone.
+    for mount in "${mounts[@]}"; do umount "$mount" 2>/dev/null || umount -l "$mount"; done
+    rm -rf "$tmp"
+}
 
 ok() {
     passed=$((passed + 1))

@@ -30,8 +30,6 @@ mode=${2:-quick}
 hog=
 [ "${3:-}" = --hog ] && hog=1
 here=$(cd "$(dirname "$0")" && pwd)
-program=$build/quillbox
-owner_program=$(find "$build" -name quillbox_test_owner -type f -perm -u+x | head -n1)
 case "$mode" in
 quick) sequence_count=1000 pair_count=300 ;;
 soak) sequence_count=10000 pair_count=1000 ;;
@@ -40,37 +38,9 @@ soak) sequence_count=10000 pair_count=1000 ;;
     exit 2
     ;;
 esac
-[ -x "$program" ] && [ -n "$owner_program" ] || {
-    echo "reliability.sh: $build lacks quillbox or quillbox_test_owner" >&2
-    exit 2
-}
-
-tmp=$(mktemp -d)
-export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run
-unset XDG_CONFIG_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-# Only read by a Quillbox built with the sanitizers.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-pids=()
-mounts=()
-passed=0
-failed=0
-skipped=0
-cleanup() {
-    local pid mount
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    # The programs had their working directories there: unmounted only once they are gone.
-    for mount in "${mounts[@]}"; do umount "$mount" 2>/dev/null || umount -l "$mount"; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
 # shellcheck source=reliability-steps.sh
 . "$here/reliability-steps.sh"
+begin_suite reliability.sh "$build"
 # shellcheck source=reliability-cases.sh
 . "$here/reliability-cases.sh"
 
