@@ -151,13 +151,12 @@ void TCaptureQueue::Begin(TPending pending)
         return;
     }
     FInProgress.pop_back();
-    StartWrite(std::move(pending.Clip), std::move(target));
+    StartWrite(std::move(pending.Clip.Text), std::move(target));
 }
 
-void TCaptureQueue::StartWrite(TClip clip, TClipTarget target)
+void TCaptureQueue::StartWrite(std::string text, TClipTarget target)
 {
-    std::string text = std::move(clip.Text);
-    auto writing = std::make_shared<TWriting>(TWriting{std::move(clip), std::move(target), nullptr});
+    auto writing = std::make_shared<TWriting>(TWriting{std::move(target), std::nullopt});
     FWriting.push_back(writing);
     FWriter.Start(writing->Target.Directory, std::move(text),
                   [alive = std::weak_ptr<TCaptureQueue*>(FAlive), writing](TWrittenClip written) {
@@ -169,12 +168,12 @@ void TCaptureQueue::StartWrite(TClip clip, TClipTarget target)
 void TCaptureQueue::Written(const std::shared_ptr<TWriting>& writing, TWrittenClip written)
 {
     if (FEnded) {
-        writing->Result = std::make_unique<TWrittenClip>(std::move(written));
+        writing->Result = std::move(written);
         return;
     }
     // Writes are delivered in the order they were started.
     FWriting.pop_front();
-    FInProgress.push_back({&writing->Clip, &writing->Target, &written, false});
+    FInProgress.push_back({nullptr, &writing->Target, &written, false});
     try {
         NameClip(FServices, writing->Target, written);
         FInProgress.pop_back();
@@ -198,9 +197,9 @@ void TCaptureQueue::EndSession()
     // written, those queued. The first are older than the second: a clip begins only while none is written.
     struct TLast
     {
-        TClipTarget Target;
-        TWrittenClip* Written; // in hand, or the writer's result, once it is in
-        std::shared_ptr<TWriting> Writing;
+        const TClipTarget* Target; // with the file in hand
+        TWrittenClip* Written;
+        std::shared_ptr<TWriting> Writing; // or with the writer's result, once it is in
     };
     std::vector<TLast> last;
     auto startNow = [&](TClip clip) {
@@ -208,8 +207,8 @@ void TCaptureQueue::EndSession()
         clip.FNumber = 0;
         try {
             TClipTarget target = PrepareClip(FServices, clip);
-            StartWrite(std::move(clip), std::move(target));
-            last.push_back({{}, nullptr, FWriting.back()});
+            StartWrite(std::move(clip.Text), std::move(target));
+            last.push_back({nullptr, nullptr, FWriting.back()});
         } catch (const std::exception& e) {
             ReportToStderr(e);
         }
@@ -218,13 +217,13 @@ void TCaptureQueue::EndSession()
     for (TInProgress& saving : FInProgress) {
         saving.Abandoned = true;
         if (saving.Written != nullptr)
-            last.push_back({*saving.Target, saving.Written, nullptr});
+            last.push_back({saving.Target, saving.Written, nullptr});
         else
             startNow(*saving.Clip);
     }
     // Those begun above are written after the writes under way, but named before them.
     for (const auto& writing : underWay)
-        last.push_back({{}, nullptr, writing});
+        last.push_back({nullptr, nullptr, writing});
     for (TPending& pending : FPending)
         if (!pending.Error)
             startNow(std::move(pending.Clip));
@@ -238,9 +237,9 @@ void TCaptureQueue::EndSession()
         reportLate();
     for (TLast& clip : last) {
         TWrittenClip* written = clip.Written;
-        const TClipTarget* target = &clip.Target;
+        const TClipTarget* target = clip.Target;
         if (clip.Writing != nullptr) {
-            written = clip.Writing->Result.get();
+            written = clip.Writing->Result ? &*clip.Writing->Result : nullptr;
             target = &clip.Writing->Target;
         }
         if (written == nullptr)

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,15 +78,15 @@ private:
         TClip Clip;
         std::exception_ptr Error;
     };
-    // A clip whose bytes are with the writer; the text has gone there.
+    // A clip whose bytes are with the writer: where it goes, and, when the session end is waiting for it,
+    // the write's result, kept to be named then.
     struct TWriting
     {
-        TClip Clip;
         TClipTarget Target;
-        // Kept, not named, when the session end is waiting for it.
-        std::unique_ptr<TWrittenClip> Result;
+        std::optional<TWrittenClip> Result;
     };
-    // A clip waiting for the user in a loop: its prompt (no target yet), or the naming of its written file.
+    // A clip waiting for the user in a loop: at its prompt (its clip, no file yet), or at the naming of its
+    // written file (its target and file).
     struct TInProgress
     {
         const TClip* Clip;
@@ -98,7 +99,7 @@ private:
     void ScheduleDrain();
     void DrainPending();
     void Begin(TPending pending);
-    void StartWrite(TClip clip, TClipTarget target);
+    void StartWrite(std::string text, TClipTarget target);
     void Written(const std::shared_ptr<TWriting>& writing, TWrittenClip written);
     // Ends the capture under way when the session end has named its clip already.
     void ThrowIfAbandoned() const;
