@@ -70,9 +70,9 @@ std::vector<unsigned long long> TakenNumbers(const std::vector<std::string>& lis
 }
 
 // Names `file` with the smallest number whose file does not exist, and gives that number. `taken` names
-// the numbers surely taken (from a listing; sorted, each once), so that a directory of thousands of clips costs one
-// pass instead of an existence test per number; each number it leaves free is still tested, and the naming itself
-// refuses a name another process took meanwhile, which sends the clip on to the next number.
+// the numbers surely taken (from a listing; sorted, each once), so that a directory of thousands of
+// clips costs no existence test per number; each number it leaves free is still tested, and the naming
+// itself refuses a name another process took meanwhile, which sends the clip on to the next number.
 unsigned long long NameNumbered(IFileSystem& files, IClipFile& file, const std::string& directory,
                                 const std::vector<unsigned long long>& taken)
 {
